@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace Ui {
+class MainWindow;
+}
+
+namespace tunvell {
+
+// Binds the tip control to the five picture buttons of the main window.
+void RegisterButtonTips(Ui::MainWindow& controls);
+
+// Sets `tipText` for a picture button under the pointer; leaves it unchanged for
+// any other control.
+void SupplyButtonTip(const QWidget* control, QString& tipText);
+
+}  // namespace tunvell
