@@ -5,12 +5,12 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "app/core/local_clock.h"
-#include "app/core/player_state.h"
-#include "app/core/qt_prompts.h"
-#include "app/core/random_source.h"
 #include "app/main_window.h"
 #include "app/shell.h"
+#include "core/local_clock.h"
+#include "core/player_state.h"
+#include "core/qt_prompts.h"
+#include "core/random_source.h"
 #include "playback/engine.h"
 #include "spectrum/spectrum.h"
 #include "volume/alsa_mixer.h"

@@ -7,9 +7,9 @@
 
 #include "app/about_window.h"
 #include "app/button_icons.h"
-#include "app/core/clock_tick.h"
 #include "app/shell.h"
 #include "app/tray_menu.h"
+#include "core/clock_tick.h"
 #include "library/playlist.h"
 #include "scan/scan_window.h"
 #include "settings/settings_file.h"

@@ -4,9 +4,9 @@
 
 #include <QWidget>
 
-#include "app/core/period_timer.h"
 #include "app/services.h"
 #include "app/single_instance.h"
+#include "core/period_timer.h"
 #include "playback/transport.h"
 
 namespace Ui {

@@ -3,11 +3,11 @@
 #include <chrono>
 
 #include "app/button_tips.h"
-#include "app/core/player_state.h"
-#include "app/core/prompts.h"
-#include "app/core/random_source.h"
 #include "app/main_window.h"
 #include "app/tray_menu.h"
+#include "core/player_state.h"
+#include "core/prompts.h"
+#include "core/random_source.h"
 #include "library/playlist.h"
 #include "playback/audio_output.h"
 #include "settings/load_settings.h"

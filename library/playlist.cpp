@@ -2,8 +2,8 @@
 
 #include <QListWidget>
 
-#include "app/core/part_status_bar.h"
-#include "app/core/prompts.h"
+#include "core/part_status_bar.h"
+#include "core/prompts.h"
 #include "library/item_text.h"
 #include "library/song_database.h"
 

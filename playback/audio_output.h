@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "app/core/player_state.h"
+#include "core/player_state.h"
 
 namespace tunvell {
 

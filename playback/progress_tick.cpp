@@ -4,9 +4,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/core/part_status_bar.h"
-#include "app/core/player_state.h"
-#include "app/core/random_source.h"
+#include "core/part_status_bar.h"
+#include "core/player_state.h"
+#include "core/random_source.h"
 #include "library/item_text.h"
 #include "library/playlist.h"
 #include "library/song_database.h"

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "app/core/part_status_bar.h"
-#include "app/core/period_timer.h"
-#include "app/core/player_state.h"
+#include "core/part_status_bar.h"
+#include "core/period_timer.h"
+#include "core/player_state.h"
 #include "library/item_text.h"
 #include "library/playlist.h"
 #include "library/song_database.h"

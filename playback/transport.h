@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/core/prompts.h"
+#include "core/prompts.h"
 
 class QLabel;
 class QListWidget;

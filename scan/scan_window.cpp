@@ -6,8 +6,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/core/clock_tick.h"
-#include "app/core/prompts.h"
+#include "core/clock_tick.h"
+#include "core/prompts.h"
 #include "library/item_text.h"
 #include "library/song_database.h"
 #include "playback/transport.h"

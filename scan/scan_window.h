@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "app/core/period_timer.h"
+#include "core/period_timer.h"
 
 class QListWidget;
 

@@ -2,7 +2,7 @@
 
 #include <QToolButton>
 
-#include "app/core/colorref.h"
+#include "core/colorref.h"
 
 namespace tunvell {
 

@@ -1,6 +1,6 @@
 #include "settings/load_settings.h"
 
-#include "app/core/player_state.h"
+#include "core/player_state.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
 #include "spectrum/spectrum_canvas.h"

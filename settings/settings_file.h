@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "app/core/colorref.h"
+#include "core/colorref.h"
 
 namespace tunvell {
 

@@ -1,7 +1,7 @@
 #include "settings/settings_window.h"
 
-#include "app/core/clock_tick.h"
-#include "app/core/player_state.h"
+#include "core/clock_tick.h"
+#include "core/player_state.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_window_controls.h"

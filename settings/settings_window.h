@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "app/core/period_timer.h"
+#include "core/period_timer.h"
 
 namespace Ui {
 class SettingsWindow;

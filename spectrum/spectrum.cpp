@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/core/player_state.h"
+#include "core/player_state.h"
 #include "playback/audio_output.h"
 #include "spectrum/spectrum_canvas.h"
 

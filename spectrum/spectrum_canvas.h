@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QRgb>
 
-#include "app/core/colorref.h"
+#include "core/colorref.h"
 
 namespace tunvell {
 

@@ -2,7 +2,7 @@
 
 #include <QSlider>
 
-#include "app/core/prompts.h"
+#include "core/prompts.h"
 #include "volume/mixer.h"
 
 namespace tunvell {

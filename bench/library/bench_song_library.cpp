@@ -17,7 +17,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/core/part_status_bar.h"
+#include "core/part_status_bar.h"
 #include "library/item_text.h"
 #include "library/playlist.h"
 #include "library/song_database.h"

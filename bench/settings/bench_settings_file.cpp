@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/core/player_state.h"
+#include "core/player_state.h"
 #include "settings/load_settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"

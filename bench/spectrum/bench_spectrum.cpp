@@ -19,7 +19,7 @@
 
 #include <QApplication>
 
-#include "app/core/player_state.h"
+#include "core/player_state.h"
 #include "playback/audio_output.h"
 #include "spectrum/spectrum.h"
 #include "spectrum/spectrum_canvas.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/core/prompts.h"
+#include "core/prompts.h"
 
 namespace tunvell::testing {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/local_clock.h"
+#include "core/local_clock.h"
 
 namespace tunvell::testing {
 

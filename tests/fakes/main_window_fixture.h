@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app/core/player_state.h"
 #include "app/main_window.h"
 #include "app/main_window_controls.h"
+#include "core/player_state.h"
 #include "tests/fakes/fake_audio_output.h"
 #include "tests/fakes/fake_mixer.h"
 #include "tests/fakes/fake_prompts.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/core/random_source.h"
+#include "core/random_source.h"
 
 namespace tunvell::testing {
 

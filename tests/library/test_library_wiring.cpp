@@ -2,7 +2,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/core/part_status_bar.h"
+#include "core/part_status_bar.h"
 #include "tests/fakes/main_window_fixture.h"
 
 using namespace tunvell;

@@ -2,7 +2,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/core/part_status_bar.h"
+#include "core/part_status_bar.h"
 #include "library/item_text.h"
 #include "library/playlist.h"
 #include "library/song_database.h"

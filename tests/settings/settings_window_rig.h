@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/core/player_state.h"
+#include "core/player_state.h"
 #include "settings/settings_file.h"
 #include "settings/settings_window.h"
 #include "settings/settings_window_controls.h"

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <limits>
 
-#include "app/core/player_state.h"
+#include "core/player_state.h"
 #include "settings/load_settings.h"
 #include "settings/settings_file.h"
 #include "spectrum/spectrum_canvas.h"

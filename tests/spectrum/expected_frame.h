@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include "app/core/colorref.h"
+#include "core/colorref.h"
 
 namespace tunvell::testing {
 

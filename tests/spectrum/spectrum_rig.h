@@ -4,7 +4,7 @@
 
 #include <QMap>
 
-#include "app/core/player_state.h"
+#include "core/player_state.h"
 #include "spectrum/spectrum.h"
 #include "spectrum/spectrum_canvas.h"
 #include "tests/fakes/fake_audio_output.h"

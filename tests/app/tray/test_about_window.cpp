@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "app/about_window.h"
-#include "app/core/part_status_bar.h"
+#include "core/part_status_bar.h"
 #include "tests/fakes/main_window_fixture.h"
 
 namespace tunvell {

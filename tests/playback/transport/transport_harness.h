@@ -9,7 +9,7 @@
 #include <QSlider>
 #include <QStringList>
 
-#include "app/core/part_status_bar.h"
+#include "core/part_status_bar.h"
 #include "library/item_text.h"
 #include "tests/fakes/main_window_fixture.h"
 

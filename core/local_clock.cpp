@@ -1,4 +1,4 @@
-#include "app/core/local_clock.h"
+#include "core/local_clock.h"
 
 namespace tunvell {
 

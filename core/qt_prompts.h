@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/prompts.h"
+#include "core/prompts.h"
 
 namespace tunvell {
 

@@ -1,4 +1,4 @@
-#include "app/core/player_state.h"
+#include "core/player_state.h"
 
 namespace tunvell {
 

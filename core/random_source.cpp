@@ -1,4 +1,4 @@
-#include "app/core/random_source.h"
+#include "core/random_source.h"
 
 namespace tunvell {
 

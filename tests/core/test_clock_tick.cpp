@@ -1,7 +1,7 @@
 #include <QTest>
 
-#include "app/core/clock_tick.h"
-#include "app/core/part_status_bar.h"
+#include "core/clock_tick.h"
+#include "core/part_status_bar.h"
 #include "tests/fakes/fixed_clock.h"
 
 namespace tunvell {

@@ -1,7 +1,7 @@
-#include "app/core/clock_tick.h"
+#include "core/clock_tick.h"
 
-#include "app/core/local_clock.h"
-#include "app/core/part_status_bar.h"
+#include "core/local_clock.h"
+#include "core/part_status_bar.h"
 
 namespace tunvell {
 

@@ -1,4 +1,4 @@
-#include "app/core/part_status_bar.h"
+#include "core/part_status_bar.h"
 
 #include <QPainter>
 #include <QStyle>

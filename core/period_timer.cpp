@@ -1,4 +1,4 @@
-#include "app/core/period_timer.h"
+#include "core/period_timer.h"
 
 namespace tunvell {
 

@@ -1,4 +1,4 @@
-#include "app/core/qt_prompts.h"
+#include "core/qt_prompts.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
