@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include <QByteArrayView>
 
@@ -51,44 +52,95 @@ qsizetype IndexOf(QByteArrayView text, char c) {
 
 struct Line {
     qsizetype begin = 0;
-    qsizetype end = 0;   // where its line end starts
-    qsizetype next = 0;  // after its line end
+    qsizetype content = 0;  // its first non-blank byte
+    qsizetype end = 0;      // where its line end starts
+    qsizetype next = 0;     // after its line end
 };
 
-// The lines of a text, found with memchr so that a file of one huge line, of
-// millions of short ones or of binary garbage is walked at memory speed.
+// The lines of a text that hold more than blanks. Blank lines matter to no
+// reader or writer; they are passed over in one tight loop, so that a file of
+// nothing but line ends is walked at memory speed, and long lines are
+// searched with memchr, so that one huge line is too.
 class LineWalk {
 public:
-    LineWalk(QByteArrayView text, qsizetype start) : text_(text), position_(start) {}
+    LineWalk(QByteArrayView text, qsizetype start) : text_(text), start_(start), position_(start) {}
 
     bool Next(Line& line) {
-        if (position_ >= text_.size()) {
+        const qsizetype size = text_.size();
+        qsizetype begin = position_;
+        qsizetype content = position_;
+        while (content < size && (IsBlank(text_[content]) || IsLineEnd(text_[content]))) {
+            if (IsLineEnd(text_[content])) {
+                begin = content + 1;
+            }
+            ++content;
+        }
+        if (content == size) {
+            position_ = size;
             return false;
         }
-        const qsizetype end = std::min(Find('\n', nextLf_), Find('\r', nextCr_));
+        const qsizetype end = LineEnd(content);
         qsizetype next = end;
-        if (next < text_.size()) {
-            const bool crlf =
-                text_[next] == '\r' && next + 1 < text_.size() && text_[next + 1] == '\n';
+        if (next < size) {
+            const bool crlf = text_[next] == '\r' && next + 1 < size && text_[next + 1] == '\n';
             next += crlf ? 2 : 1;
         }
-        line = {position_, end, next};
+        line = {begin, content, end, next};
         position_ = next;
         return true;
     }
 
+    // Moves on to the next line that starts with '[' after blanks, without
+    // looking at the lines before it; false when there is none.
+    bool SkipToBracketLine() {
+        for (qsizetype from = position_; from < text_.size();) {
+            const qsizetype found = IndexOf(text_.sliced(from), '[');
+            if (found < 0) {
+                break;
+            }
+            const qsizetype bracket = from + found;
+            qsizetype begin = bracket;
+            while (begin > start_ && IsBlank(text_[begin - 1])) {
+                --begin;
+            }
+            if (begin == start_ || IsLineEnd(text_[begin - 1])) {
+                position_ = begin;
+                return true;
+            }
+            from = bracket + 1;
+        }
+        position_ = text_.size();
+        return false;
+    }
+
 private:
-    // The first `c` at or after the position; the cached answer holds until
-    // the walk passes it, so each byte is searched once for each character.
-    qsizetype Find(char c, qsizetype& cached) {
-        if (cached < position_) {
-            const qsizetype found = IndexOf(text_.sliced(position_), c);
-            cached = found < 0 ? text_.size() : position_ + found;
+    static constexpr qsizetype SHORT_LINE = 64;
+
+    qsizetype LineEnd(qsizetype from) {
+        const qsizetype quick = std::min(text_.size(), from + SHORT_LINE);
+        for (qsizetype at = from; at < quick; ++at) {
+            if (IsLineEnd(text_[at])) {
+                return at;
+            }
+        }
+        if (quick == text_.size()) {
+            return quick;
+        }
+        return std::min(Find('\n', quick, nextLf_), Find('\r', quick, nextCr_));
+    }
+
+    // The first `c` at or after `from`; the cached answer holds until the walk
+    // passes it, so no stretch of the text is searched twice for one character.
+    qsizetype Find(char c, qsizetype from, qsizetype& cached) {
+        if (cached < from) {
+            const qsizetype found = IndexOf(text_.sliced(from), c);
+            cached = found < 0 ? text_.size() : from + found;
         }
         return cached;
     }
 
     QByteArrayView text_;
+    qsizetype start_;
     qsizetype position_;
     qsizetype nextLf_ = -1;
     qsizetype nextCr_ = -1;
@@ -156,16 +208,10 @@ std::vector<KeyPlace> FindKeys(QByteArrayView text, const std::vector<IniKey>& k
     std::vector<size_t> inSection;  // the keys whose first section is the current one
     LineWalk walk(text, FirstLineStart(text));
     Line line;
-    while (walk.Next(line)) {
-        const QByteArrayView whole = text.sliced(line.begin, line.end - line.begin);
-        qsizetype first = 0;
-        while (first != whole.size() && IsBlank(whole[first])) {
-            ++first;
-        }
-        const QByteArrayView content = whole.sliced(first);
-        if (content.isEmpty()) {
-            continue;  // a blank line belongs to no section's end
-        }
+    // Outside the sections asked for only section headers matter, and they
+    // are found by their bracket: the text between is not walked line by line.
+    while ((!inSection.empty() || walk.SkipToBracketLine()) && walk.Next(line)) {
+        const QByteArrayView content = text.sliced(line.content, line.end - line.content);
         if (const std::optional<QByteArrayView> name = SectionName(content)) {
             inSection.clear();
             for (size_t i = 0; i < keys.size(); ++i) {
@@ -204,16 +250,14 @@ std::vector<IniKey> KeysOf(const std::vector<IniEntry>& entries) {
     return keys;
 }
 
-// The line end of the text's first line that has one.
+// The text's first line end.
 QByteArray FirstLineEnd(QByteArrayView text) {
-    Line line;
-    LineWalk walk(text, 0);
-    while (walk.Next(line)) {
-        if (line.next != line.end) {
-            return text.sliced(line.end, line.next - line.end).toByteArray();
-        }
+    const auto found = std::find_if(text.begin(), text.end(), IsLineEnd);
+    if (found == text.end()) {
+        return DEFAULT_LINE_END;
     }
-    return DEFAULT_LINE_END;
+    const bool crlf = *found == '\r' && found + 1 != text.end() && found[1] == '\n';
+    return crlf ? QByteArrayLiteral("\r\n") : QByteArray(1, *found);
 }
 
 // The line end the text ends with, or its first one when it ends without.
@@ -231,8 +275,10 @@ QByteArray KeyLineText(QByteArrayView name, const QByteArray& value) {
     return name.toByteArray() + '=' + value;
 }
 
-struct Insertion {
-    qsizetype at;
+// Bytes [begin, end) of the text become `text`; begin == end inserts.
+struct Edit {
+    qsizetype begin;
+    qsizetype end;
     QByteArray text;
 };
 
@@ -265,35 +311,37 @@ std::vector<std::optional<QByteArray>> ReadIniValues(const QByteArray& text,
     return values;
 }
 
-QByteArray WriteIniValues(const QByteArray& original, const std::vector<IniEntry>& requested) {
+bool WriteIniValues(const QByteArray& text, const std::vector<IniEntry>& requested,
+                    const std::function<bool(QByteArrayView)>& write) {
     const std::vector<IniEntry> entries = LastOfEachKey(requested);
-    QByteArray text = original;
-    std::vector<KeyPlace> places = FindKeys(text, KeysOf(entries));
+    const std::vector<KeyPlace> places = FindKeys(text, KeysOf(entries));
+    std::vector<Edit> edits;
     // Anything added after a last line without a line end first gives it one.
     const bool addsAtTheEnd =
         std::any_of(places.begin(), places.end(), [&text](const KeyPlace& place) {
             return !place.Found() && (!place.HasSection() || place.sectionEnd == text.size());
         });
-    if (addsAtTheEnd && !text.isEmpty() && !IsLineEnd(text.back()) && !(text == UTF8_SIGNATURE)) {
-        text += FirstLineEnd(text);
-        places = FindKeys(text, KeysOf(entries));
+    const bool endsUnbroken = !text.isEmpty() && !IsLineEnd(text.back()) && text != UTF8_SIGNATURE;
+    const QByteArray firstLineEnd = FirstLineEnd(text);
+    if (addsAtTheEnd && endsUnbroken) {
+        edits.push_back({text.size(), text.size(), firstLineEnd});
     }
-    const QByteArray lastLineEnd = EndingLineEnd(text);
+    const QByteArray lastLineEnd = endsUnbroken ? firstLineEnd : EndingLineEnd(text);
 
-    std::vector<Insertion> edits;  // a replaced line is an insertion over its old text
-    std::vector<qsizetype> replacedEnds;
     std::vector<QByteArrayView> newSectionNames;
     std::vector<QByteArray> newSectionTexts;
     for (size_t i = 0; i < entries.size(); ++i) {
         const IniEntry& entry = entries[i];
         const KeyPlace& place = places[i];
         if (place.Found()) {
-            edits.push_back({place.lineBegin, KeyLineText(place.spelling, entry.value)});
-            replacedEnds.push_back(place.lineEnd);
+            edits.push_back(
+                {place.lineBegin, place.lineEnd, KeyLineText(place.spelling, entry.value)});
         } else if (place.HasSection()) {
-            edits.push_back({place.sectionEnd, KeyLineText(entry.key.name, entry.value) +
-                                                   place.sectionLineEnd.toByteArray()});
-            replacedEnds.push_back(place.sectionEnd);
+            // Only the text's last line can lack a line end; it has just got one.
+            const QByteArray lineEnd =
+                place.sectionLineEnd.isEmpty() ? firstLineEnd : place.sectionLineEnd.toByteArray();
+            edits.push_back({place.sectionEnd, place.sectionEnd,
+                             KeyLineText(entry.key.name, entry.value) + lineEnd});
         } else {
             const auto known = std::find_if(
                 newSectionNames.begin(), newSectionNames.end(),
@@ -306,34 +354,31 @@ QByteArray WriteIniValues(const QByteArray& original, const std::vector<IniEntry
             newSectionTexts[index] += KeyLineText(entry.key.name, entry.value) + lastLineEnd;
         }
     }
+    for (QByteArray& section : newSectionTexts) {
+        edits.push_back({text.size(), text.size(), std::move(section)});
+    }
 
     // Edits in the order of the text; insertions at one place keep the order
-    // of their entries.
-    std::vector<size_t> order(edits.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        order[i] = i;
+    // in which they were made. No two edits overlap: a key's line and the
+    // place after a section's last non-blank line are never the same bytes.
+    std::stable_sort(edits.begin(), edits.end(),
+                     [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+    qsizetype kept = 0;
+    for (const Edit& edit : edits) {
+        if (!write(QByteArrayView(text).sliced(kept, edit.begin - kept)) || !write(edit.text)) {
+            return false;
+        }
+        kept = edit.end;
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&edits](size_t a, size_t b) { return edits[a].at < edits[b].at; });
+    return write(QByteArrayView(text).sliced(kept));
+}
+
+QByteArray WriteIniValues(const QByteArray& text, const std::vector<IniEntry>& entries) {
     QByteArray result;
-    qsizetype added = 0;
-    for (const Insertion& edit : edits) {
-        added += edit.text.size();
-    }
-    for (const QByteArray& section : newSectionTexts) {
-        added += section.size();
-    }
-    result.reserve(text.size() + added);
-    qsizetype copied = 0;
-    for (size_t i : order) {
-        result.append(text.constData() + copied, edits[i].at - copied);
-        result += edits[i].text;
-        copied = replacedEnds[i];
-    }
-    result.append(text.constData() + copied, text.size() - copied);
-    for (const QByteArray& section : newSectionTexts) {
-        result += section;
-    }
+    WriteIniValues(text, entries, [&result](QByteArrayView piece) {
+        result += piece;
+        return true;
+    });
     return result;
 }
 

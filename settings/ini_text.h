@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 namespace tunvell {
 
@@ -51,6 +53,10 @@ std::vector<std::optional<QByteArray>> ReadIniValues(const QByteArray& text,
 // does); a last line without a line end gets one before anything is added
 // after it. Names and values must be writable (see IsWritableIniEntry).
 QByteArray WriteIniValues(const QByteArray& text, const std::vector<IniEntry>& entries);
+// The same text handed to `write` piece by piece, without a copy of the whole;
+// false as soon as `write` is.
+bool WriteIniValues(const QByteArray& text, const std::vector<IniEntry>& entries,
+                    const std::function<bool(QByteArrayView)>& write);
 
 // Whether an entry reads back as written: one line each, no blanks around
 // the names, no ']' in the section, no '=' in the key, and a key that does not

@@ -35,14 +35,18 @@ IniKey ToIniKey(const SettingsKey& key) {
 
 // Written beside the file and renamed over it: a crash or a full disk leaves
 // the old file whole.
-bool ReplaceFile(const QString& path, const QByteArray& text) {
+bool ReplaceFile(const QString& path, const QByteArray& original,
+                 const std::vector<IniEntry>& entries) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
     // commit() alone misses a failure while it flushes the buffered end of the
     // text and would rename a cut file into place; flush first and check.
-    if (file.write(text) != text.size() || !file.flush()) {
+    const bool written = WriteIniValues(original, entries, [&file](QByteArrayView piece) {
+        return file.write(piece.data(), piece.size()) == piece.size();
+    });
+    if (!written || !file.flush()) {
         file.cancelWriting();
         return false;
     }
@@ -100,7 +104,7 @@ bool SettingsFile::Write(const std::vector<SettingsValue>& values) {
     if (!original) {
         return false;
     }
-    return ReplaceFile(path_, WriteIniValues(*original, entries));
+    return ReplaceFile(path_, *original, entries);
 }
 
 bool SettingsFile::Write(const QString& section, const QString& key, const QString& value) {

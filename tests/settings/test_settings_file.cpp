@@ -198,6 +198,12 @@ void SettingsFileTest::readFindsTheValue_data() {
                                            << u"position"_qs << u"pos"_qs << QString() << u"3"_qs;
     QTest::newRow("empty section name") << QByteArray("[position]\n[ ]\npos=3\n") << u"position"_qs
                                         << u"pos"_qs << QString() << u"3"_qs;
+    QTest::newRow("indented header after a signature")
+        << QByteArray("\xEF\xBB\xBF \t[mode]\npmd=1\n") << u"mode"_qs << u"pmd"_qs << QString()
+        << u"1"_qs;
+    QTest::newRow("bracket inside a line opens no section")
+        << QByteArray("[a]\nx=[mode]\npmd=0\n;[mode]\npmd=0\n [mode] \npmd=1\n") << u"mode"_qs
+        << u"pmd"_qs << QString() << u"1"_qs;
     QTest::newRow("commented-out key") << QByteArray("[mode]\n;pmd=0\n# pmd=0\npmd=1\n")
                                        << u"mode"_qs << u"pmd"_qs << QString() << u"1"_qs;
     QTest::newRow("key before any section is in none")
