@@ -146,8 +146,8 @@ private:
     qsizetype nextCr_ = -1;
 };
 
-// A line as the reader understands it, once it is known to open a section or
-// to be read as a key (lines of no interest are not looked at further).
+// The name of the section a line opens, given the line from its first
+// non-blank byte on; nothing when it opens none.
 std::optional<QByteArrayView> SectionName(QByteArrayView content) {
     if (content.isEmpty() || content.front() != '[') {
         return std::nullopt;
@@ -165,6 +165,8 @@ struct KeyLine {
     QByteArrayView value;
 };
 
+// The key a line of a section holds, given the line from its first non-blank
+// byte on; nothing when it holds none.
 std::optional<KeyLine> ReadKeyLine(QByteArrayView content) {
     if (content.isEmpty() || content.front() == ';' || content.front() == '#' ||
         content.front() == '[') {

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "library/song_database.h"
 #include "tests/e2e/e2e_session.h"
 
@@ -115,6 +117,7 @@ void SettingsFileEndToEndTest::applyKeepsEveryOtherByte() {
     player_ = std::make_unique<QProcess>();
     player_->setProcessEnvironment(PlayerEnvironment());
     player_->start(programDir_->filePath(QStringLiteral("tunvell")), {});
+    QVERIFY(player_->waitForStarted(5000));
     const Desktop desktop(PlayerEnvironment());
     const auto main = desktop.WaitForWindow(QStringLiteral("Tunvell v3.6"));
     QVERIFY(main.has_value());
@@ -126,10 +129,17 @@ void SettingsFileEndToEndTest::applyKeepsEveryOtherByte() {
     QVERIFY(settings.has_value());
     qInfo("settings window shown %lld ms after the click", timer.elapsed());
 
+    // The save renames a new file into place: watch for its new inode.
+    const auto inode = [&path] {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+    };
+    const ino_t old = inode();
     timer.restart();
     QVERIFY(desktop.Click(*settings, APPLY_BUTTON.x(), APPLY_BUTTON.y()));
-    QTRY_VERIFY_WITH_TIMEOUT(fileBytes() == after, 20000);
-    qInfo("file saved %lld ms after the click", timer.elapsed());
+    QTRY_VERIFY_WITH_TIMEOUT(inode() != old, 20000);
+    qInfo("file replaced %lld ms after the click", timer.elapsed());
+    QCOMPARE(fileBytes(), after);
     QCOMPARE(QDir(programDir_->path()).entryList(QDir::Files | QDir::Hidden).filter(u"config"_qs),
              QStringList{u"config.ini"_qs});
     QCOMPARE(player_->state(), QProcess::Running);
