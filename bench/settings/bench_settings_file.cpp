@@ -30,7 +30,7 @@ using namespace tunvell::testing;
 
 namespace {
 
-constexpr int ROUNDS = 3;
+constexpr int ROUNDS = 5;
 constexpr qsizetype BULK = 100 * 1000 * 1000;
 
 double Milliseconds(const QElapsedTimer& timer) {
