@@ -315,6 +315,8 @@ void SettingsFileTest::writeEditsOnlyItsLine_data() {
     QTest::newRow("lines the reader does not understand")
         << QByteArray("junk\n[mode\n[ ]\n[mode]\n=1\nnot a key\n[color\npmd=1\n\x01\xff\n") << pmd
         << QByteArray("junk\n[mode\n[ ]\n[mode]\n=1\nnot a key\n[color\npmd=0\n\x01\xff\n");
+    QTest::newRow("closing comment without line end")
+        << QByteArray("[mode]\npmd=1\n; end") << pmd << QByteArray("[mode]\npmd=0\n; end");
     QTest::newRow("text after a NUL") << (QByteArray("[mode]\npmd=1\n") + '\0' + "rest") << pmd
                                       << (QByteArray("[mode]\npmd=0\n") + '\0' + "rest");
 
@@ -344,6 +346,8 @@ void SettingsFileTest::writeEditsOnlyItsLine_data() {
     QTest::newRow("new section after the closing comment")
         << QByteArray("[mode]\npmd=1\n; end\n") << par
         << QByteArray("[mode]\npmd=1\n; end\n[autorun]\npar=0\n");
+    QTest::newRow("comment-only file")
+        << QByteArray("; just a note\n") << pmd << QByteArray("; just a note\n[mode]\npmd=0\n");
     QTest::newRow("a key before any section is in none")
         << QByteArray("pmd=1\n") << pmd << QByteArray("pmd=1\n[mode]\npmd=0\n");
     QTest::newRow("new section with CRLF")
