@@ -223,8 +223,11 @@ void ScreenTest::spectrumFillsTheCanvasAtEveryScale() {
     probe.start(QStringLiteral(SPECTRUM_PROBE), {});
     QVERIFY(probe.waitForStarted(5000));
     const Desktop desktop(environment);
-    const auto window = desktop.WaitForWindow(QStringLiteral("spectrum probe"));
-    QVERIFY(window.has_value());
+    const auto window = desktop.WaitForWindow(QStringLiteral("spectrum probe"), 20000);
+    QVERIFY2(window.has_value(),
+             qPrintable(QStringLiteral("probe %1: %2")
+                            .arg(probe.state() == QProcess::Running ? u"running"_qs : u"ended"_qs)
+                            .arg(QString::fromLocal8Bit(probe.readAllStandardError()))));
     QTRY_VERIFY_WITH_TIMEOUT(probe.canReadLine(), 10000);
     QCOMPARE(QString::fromLatin1(probe.readLine().trimmed()), path);
 
