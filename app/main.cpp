@@ -1,10 +1,13 @@
 #include <cstdio>
+#include <optional>
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "app/display_check.h"
 #include "app/main_window.h"
 #include "app/shell.h"
 #include "core/local_clock.h"
@@ -20,9 +23,10 @@ namespace {
 
 #ifdef NDEBUG
 // A desktop program has no console to talk to: the release build keeps quiet
-// and only lets a fatal message through.
+// and only lets through what ends the program (a fatal message, or the
+// player's own critical line when it cannot start).
 void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtFatalMsg) {
+    if (type == QtFatalMsg || type == QtCriticalMsg) {
         std::fputs(qPrintable(message), stderr);
         std::fputc('\n', stderr);
     }
@@ -47,6 +51,10 @@ int main(int argc, char* argv[]) {
 #ifdef NDEBUG
     qInstallMessageHandler(QuietMessages);
 #endif
+    if (const std::optional<QString> problem = tunvell::DisplayProblem(argc, argv)) {
+        qCritical().noquote() << *problem;
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // The program speaks Chinese whatever the locale, so Qt's own buttons and

@@ -56,12 +56,27 @@ VirtualDisplay::~VirtualDisplay() {
 }
 
 bool VirtualDisplay::Start(const QString& runtimeDirectory, bool withWindowManager) {
+    Options options;
+    options.windowManager = withWindowManager;
+    return Start(runtimeDirectory, options);
+}
+
+void VirtualDisplay::StopServer() {
+    StopProcess(xvfb_);
+}
+
+bool VirtualDisplay::Start(const QString& runtimeDirectory, const Options& options) {
+    const bool withWindowManager = options.windowManager;
     // -displayfd picks a free display and tells which on the descriptor given.
     xvfb_.setProgram(QStringLiteral("Xvfb"));
-    xvfb_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
-                        QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
+    xvfb_.setArguments(QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                   QStringLiteral("-screen"), QStringLiteral("0"),
+                                   QStringLiteral("%1x%2x%3")
+                                       .arg(options.screen.width())
+                                       .arg(options.screen.height())
+                                       .arg(options.depth),
+                                   QStringLiteral("-nolisten"), QStringLiteral("tcp")} +
+                       options.serverArguments);
     // What the server says on its error stream (keymap warnings at every client)
     // would fill an unread pipe and stall the server.
     xvfb_.setStandardErrorFile(QProcess::nullDevice());
@@ -311,6 +326,16 @@ bool Desktop::ClickScreen(QPoint point, int button) const {
     return Run(QStringLiteral("xdotool"),
                {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
                 QString::number(point.y()), QStringLiteral("click"), QString::number(button)},
+               environment_)
+        .has_value();
+}
+
+bool Desktop::DoubleClickScreen(QPoint point) const {
+    return Run(QStringLiteral("xdotool"),
+               {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
+                QString::number(point.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+                QStringLiteral("1")},
                environment_)
         .has_value();
 }

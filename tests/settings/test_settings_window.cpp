@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionSlider>
 #include <functional>
 
 #include "tests/settings/file_size_limit.h"
@@ -43,6 +44,10 @@ private Q_SLOTS:
     void applyWritesWhatTheControlsHold_data();
     void applyWritesWhatTheControlsHold();
     void sliderReportsItsThumbOnceMoved();
+    void inputThatLeavesTheThumbKeepsTheRememberedWidth_data();
+    void inputThatLeavesTheThumbKeepsTheRememberedWidth();
+    void enterAppliesNothing_data();
+    void enterAppliesNothing();
     void failedSaveIsShownAndKeepsTheOldFile_data();
     void failedSaveIsShownAndKeepsTheOldFile();
 
@@ -382,6 +387,116 @@ void SettingsWindowTest::sliderReportsItsThumbOnceMoved() {
     QTest::mouseClick(rig.Controls().按钮默认, Qt::LeftButton);
     slider.setValue(2);
     QCOMPARE(slider.Width(), 7);
+}
+
+namespace {
+
+QRect SliderHandle(const QSlider& slider) {
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.orientation = slider.orientation();
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = slider.sliderPosition();
+    option.sliderValue = slider.value();
+    option.singleStep = slider.singleStep();
+    option.pageStep = slider.pageStep();
+    option.tickPosition = slider.tickPosition();
+    option.tickInterval = slider.tickInterval();
+    option.subControls = QStyle::SC_SliderHandle;
+    return slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle,
+                                          &slider);
+}
+
+void Wheel(QWidget& widget, int angle) {
+    const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
+    QWheelEvent event(at, widget.mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &event);
+}
+
+}  // namespace
+
+void SettingsWindowTest::inputThatLeavesTheThumbKeepsTheRememberedWidth_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<UserAction>("action");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("message");
+
+    const auto key = [](Qt::Key k) {
+        return UserAction([k](Ui::SettingsWindow& c) { QTest::keyClick(c.滑块条1, k); });
+    };
+    const UserAction clickOnThumb([](Ui::SettingsWindow& c) {
+        QTest::mouseClick(c.滑块条1, Qt::LeftButton, {}, SliderHandle(*c.滑块条1).center());
+    });
+    const QByteArray wide("[position]\npos=20\n");
+    const QByteArray empty("[position]\npos=\n");
+    QTest::newRow("20: Right at the top") << wide << key(Qt::Key_Right) << 20 << QString();
+    QTest::newRow("20: End at the top") << wide << key(Qt::Key_End) << 20 << QString();
+    QTest::newRow("20: Page Up at the top") << wide << key(Qt::Key_PageUp) << 20 << QString();
+    QTest::newRow("20: click on the thumb") << wide << clickOnThumb << 20 << QString();
+    QTest::newRow("20: wheel up at the top")
+        << wide << UserAction([](Ui::SettingsWindow& c) { Wheel(*c.滑块条1, 120); }) << 20
+        << QString();
+    QTest::newRow("0: Left at the bottom") << empty << key(Qt::Key_Left) << 0 << QString();
+    QTest::newRow("0: Home at the bottom") << empty << key(Qt::Key_Home) << 0 << QString();
+    // A move that does change the thumb counts.
+    QTest::newRow("20: Left moves") << wide << key(Qt::Key_Left) << 6 << u"当前频谱宽度：6"_qs;
+    // One notch of the wheel scrolls three steps.
+    QTest::newRow("0: wheel up moves")
+        << empty << UserAction([](Ui::SettingsWindow& c) { Wheel(*c.滑块条1, 120); }) << 4
+        << u"当前频谱宽度：4"_qs;
+}
+
+void SettingsWindowTest::inputThatLeavesTheThumbKeepsTheRememberedWidth() {
+    QFETCH(QByteArray, content);
+    QFETCH(UserAction, action);
+    QFETCH(int, width);
+    QFETCH(QString, message);
+
+    SettingsWindowRig rig;
+    PutFile(rig.file.Path(), content);
+    SettingsWindow& window = rig.Open();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    action(rig.Controls());
+    QCOMPARE(rig.Message(), message);
+    QTest::mouseClick(rig.Controls().按钮设置, Qt::LeftButton);
+    QCOMPARE(rig.state.spectrumBarWidth, width);
+    QCOMPARE(rig.file.Read(u"position"_qs, u"pos"_qs), QString::number(width));
+}
+
+void SettingsWindowTest::enterAppliesNothing_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<Qt::Key>("key");
+    for (const QString& name : {u"按钮设置"_qs, u"按钮默认"_qs, u"单选框sj"_qs, u"滑块条1"_qs}) {
+        QTest::newRow(qPrintable(name + u" Return"_qs)) << name << Qt::Key_Return;
+        QTest::newRow(qPrintable(name + u" Enter"_qs)) << name << Qt::Key_Enter;
+    }
+}
+
+void SettingsWindowTest::enterAppliesNothing() {
+    QFETCH(QString, focus);
+    QFETCH(Qt::Key, key);
+
+    SettingsWindowRig rig;
+    SettingsWindow& window = rig.Open();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* target = window.findChild<QWidget*>(focus);
+    QVERIFY(target != nullptr);
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+
+    QTest::keyClick(target, key);
+    QVERIFY(!rig.file.Exists());
+    QCOMPARE(rig.Message(), QString());
+    QCOMPARE(rig.state.spectrumBarWidth, PlayerState().spectrumBarWidth);
+    QVERIFY(window.isVisible());
+    // The click stays the way to apply.
+    QTest::mouseClick(rig.Controls().按钮设置, Qt::LeftButton);
+    QVERIFY(rig.file.Exists());
 }
 
 void SettingsWindowTest::failedSaveIsShownAndKeepsTheOldFile_data() {
