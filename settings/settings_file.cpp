@@ -140,8 +140,8 @@ bool SettingsFile::Write(const QString& section, const QString& key, const QStri
     return file.commit();
 }
 
-QString SettingsPathIn(const QString& programDirectory) {
-    return QDir(programDirectory).filePath(SETTINGS_FILE_NAME);
+QString SettingsPathIn(const QString& settingsFolder) {
+    return QDir(settingsFolder).filePath(SETTINGS_FILE_NAME);
 }
 
 }  // namespace tunvell
