@@ -8,7 +8,10 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 # The flags are read at the first configure only, so a fresh folder each time.
 rm -rf build-package
-eval "$(dpkg-buildflags --export=sh)"
+# Every hardening Debian knows; CMake reads no CPPFLAGS, so they go with the
+# compiler flags, as Debian's own CMake builds pass them.
+eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
 cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DTUNVELL_TESTS=OFF \
     -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build build-package -j"$(nproc)" -- --no-print-directory >/dev/null

@@ -30,7 +30,6 @@ const std::vector<double> TONES = {440, 1000, 2500};
 
 // Client coordinates of a control's centre in the main window.
 const QPoint REFRESH_BUTTON(503, 15);
-const QPoint SCAN_BUTTON(503, 28);
 const QPoint SETTINGS_BUTTON(503, 109);
 const QPoint FIRST_SONG(300, 16);
 
@@ -227,14 +226,8 @@ void InstalledCopyTest::aNormalUserScansImportsPlaysAndSavesIntoTheXdgFolders() 
 
     // Scan and import.
     const Desktop desktop(HarnessEnvironment());
-    QVERIFY(desktop.Click(*MainWindow(), SCAN_BUTTON.x(), SCAN_BUTTON.y()));
-    const auto scan = desktop.WaitForWindow(QStringLiteral("扫描文件"));
+    const auto scan = ScanAndImport(desktop, *MainWindow(), music);
     QVERIFY(scan.has_value());
-    QVERIFY(desktop.Click(*scan, 100, 24));  // 编辑框1
-    QVERIFY(desktop.Type(*scan, music));
-    QVERIFY(desktop.Click(*scan, 274, 70));  // 按钮扫描
-    QTest::qWait(500);
-    QVERIFY(desktop.Click(*scan, 274, 110));  // 按钮导入
     QTRY_VERIFY_WITH_TIMEOUT(!desktop.WindowExists(QStringLiteral("扫描文件")), 12000);
     const auto stored =
         Run(QStringLiteral("sqlite3"),
@@ -292,14 +285,8 @@ void InstalledCopyTest::unusableXdgFoldersStillStartAndWriteNothingElsewhere() {
     const Desktop desktop(HarnessEnvironment());
 
     // The import cannot make its store and says so.
-    QVERIFY(desktop.Click(*MainWindow(), SCAN_BUTTON.x(), SCAN_BUTTON.y()));
-    const auto scan = desktop.WaitForWindow(QStringLiteral("扫描文件"));
+    const auto scan = ScanAndImport(desktop, *MainWindow(), music);
     QVERIFY(scan.has_value());
-    QVERIFY(desktop.Click(*scan, 100, 24));  // 编辑框1
-    QVERIFY(desktop.Type(*scan, music));
-    QVERIFY(desktop.Click(*scan, 274, 70));  // 按钮扫描
-    QTest::qWait(500);
-    QVERIFY(desktop.Click(*scan, 274, 110));  // 按钮导入
     const auto box = desktop.WaitForWindow(QStringLiteral("提示"));
     QVERIFY(box.has_value());
     QVERIFY(desktop.Key(*box, QStringLiteral("Return")));
