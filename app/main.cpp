@@ -3,13 +3,13 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <QDir>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 #include "app/display_check.h"
 #include "app/main_window.h"
 #include "app/shell.h"
+#include "core/file_locations.h"
 #include "core/local_clock.h"
 #include "core/player_state.h"
 #include "core/qt_prompts.h"
@@ -56,6 +56,8 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QApplication app(argc, argv);
+    // Desktops match the window to its menu entry, and so to its icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tunvell"));
     QApplication::setQuitOnLastWindowClosed(false);
     // The program speaks Chinese whatever the locale, so Qt's own buttons and
     // dialogs ("是", "否", the file dialog) do too, where the translation exists.
@@ -64,9 +66,10 @@ int main(int argc, char* argv[]) {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&qtTexts);
     }
-    const QString programDirectory = QCoreApplication::applicationDirPath();
-    // "name.edb" is opened by its relative name and so found beside the program.
-    QDir::setCurrent(programDirectory);
+    const tunvell::FileLocations files = tunvell::DecideFileLocations(
+        QCoreApplication::applicationDirPath(), tunvell::SystemEnvironment);
+    // "name.edb" is opened by its relative name and so found in the data folder.
+    tunvell::EnterFileLocations(files);
 
     tunvell::PlayerState state;
     tunvell::AllocateSpectrumBuffers(state);
@@ -82,7 +85,7 @@ int main(int argc, char* argv[]) {
     tunvell::SystemClock clock;
     tunvell::MersenneRandom random;
     tunvell::MainWindow window(
-        tunvell::Services{state, *audio, mixer, prompts, clock, random, programDirectory});
+        tunvell::Services{state, *audio, mixer, prompts, clock, random, files});
     QObject::connect(&window, &tunvell::MainWindow::windowDestroyed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     tunvell::StartPlayer(window);

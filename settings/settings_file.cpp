@@ -111,8 +111,8 @@ bool SettingsFile::Write(const QString& section, const QString& key, const QStri
     return Write({{{section, key}, value}});
 }
 
-QString SettingsPathIn(const QString& programDirectory) {
-    return QDir(programDirectory).filePath(SETTINGS_FILE_NAME);
+QString SettingsPathIn(const QString& settingsFolder) {
+    return QDir(settingsFolder).filePath(SETTINGS_FILE_NAME);
 }
 
 }  // namespace tunvell

@@ -68,7 +68,7 @@ private:
     QString path_;
 };
 
-// "config.ini" in the given program directory.
-QString SettingsPathIn(const QString& programDirectory);
+// "config.ini" in the given settings folder.
+QString SettingsPathIn(const QString& settingsFolder);
 
 }  // namespace tunvell

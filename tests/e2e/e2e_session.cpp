@@ -413,4 +413,21 @@ bool Desktop::Type(const QString& window, const QString& text) const {
         .has_value();
 }
 
+std::optional<QString> ScanAndImport(const Desktop& desktop, const QString& mainWindow,
+                                     const QString& folder) {
+    if (!desktop.Click(mainWindow, 503, 28)) {  // 图形按钮扫描
+        return std::nullopt;
+    }
+    const auto scan = desktop.WaitForWindow(QStringLiteral("扫描文件"));
+    if (!scan || !desktop.Click(*scan, 100, 24) ||                         // 编辑框1
+        !desktop.Type(*scan, folder) || !desktop.Click(*scan, 274, 70)) {  // 按钮扫描
+        return std::nullopt;
+    }
+    QThread::msleep(500);
+    if (!desktop.Click(*scan, 274, 110)) {  // 按钮导入
+        return std::nullopt;
+    }
+    return scan;
+}
+
 }  // namespace tunvell::e2e

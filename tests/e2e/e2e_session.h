@@ -133,4 +133,9 @@ private:
     QProcessEnvironment environment_;
 };
 
+// Opens the scan window from the main window, scans `folder` and clicks import.
+// The scan window, or nullopt where a step failed.
+std::optional<QString> ScanAndImport(const Desktop& desktop, const QString& mainWindow,
+                                     const QString& folder);
+
 }  // namespace tunvell::e2e
