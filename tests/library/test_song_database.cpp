@@ -69,7 +69,7 @@ void SongDatabaseTest::recordsComeBackInStoredOrder() {
         SongDatabase store;
         QVERIFY(store.Open(StorePath()));
         QCOMPARE(store.RecordCount(), 0);
-        QCOMPARE(store.ReadPath(), QString());
+        QCOMPARE(ShownPath(store.ReadPath()), QString());
         for (const QString& path : paths.mid(0, 4)) {
             store.AddRecord(path);
         }
@@ -81,16 +81,16 @@ void SongDatabaseTest::recordsComeBackInStoredOrder() {
     SongDatabase store;
     QVERIFY(store.Open(StorePath()));
     QCOMPARE(store.RecordCount(), paths.size());
-    QCOMPARE(store.ReadAllPaths(), paths);
+    QCOMPARE(AllPathsShown(store), paths);
     QStringList walked;
     for (int i = 0; i < store.RecordCount(); ++i) {
-        walked.append(store.ReadPath());
+        walked.append(ShownPath(store.ReadPath()));
         store.Skip();
     }
     QCOMPARE(walked, paths);
-    QCOMPARE(store.ReadPath(), QString());
+    QCOMPARE(ShownPath(store.ReadPath()), QString());
     store.Skip();
-    QCOMPARE(store.ReadPath(), QString());
+    QCOMPARE(ShownPath(store.ReadPath()), QString());
 }
 
 void SongDatabaseTest::cursorKeepsItsPlaceAcrossWrites() {
@@ -99,10 +99,10 @@ void SongDatabaseTest::cursorKeepsItsPlaceAcrossWrites() {
     QVERIFY(store.Open(StorePath()));
     store.Skip();
     store.AddRecord(QStringLiteral("/3.mp3"));
-    QCOMPARE(store.ReadPath(), QStringLiteral("/2.mp3"));
+    QCOMPARE(ShownPath(store.ReadPath()), QStringLiteral("/2.mp3"));
     store.AddRecord(QStringLiteral("/4.mp3"));
     store.Skip();
-    QCOMPARE(store.ReadPath(), QStringLiteral("/3.mp3"));
+    QCOMPARE(ShownPath(store.ReadPath()), QStringLiteral("/3.mp3"));
     QCOMPARE(store.RecordCount(), 4);
 }
 
@@ -172,11 +172,11 @@ void SongDatabaseTest::notAStoreIsRefusedAndLeftAsItWas() {
     QVERIFY(!store.Open(file));
     QVERIFY(!store.IsOpen());
     QCOMPARE(store.RecordCount(), 0);
-    QCOMPARE(store.ReadPath(), QString());
+    QCOMPARE(ShownPath(store.ReadPath()), QString());
     store.Skip();
     store.AddRecord(QStringLiteral("/a.mp3"));
     QCOMPARE(store.AddRecords({QStringLiteral("/b.mp3")}), 0);
-    QVERIFY(store.ReadAllPaths().isEmpty());
+    QVERIFY(AllPathsShown(store).isEmpty());
     QVERIFY(!store.Clear());
     store.Close();
 
@@ -194,7 +194,7 @@ void SongDatabaseTest::addRecordIsCommittedWhenItReturns() {
             // Static, so that the child's _exit skips its destructor.
             static SongDatabase store;
             store.Open(file);
-            store.ReadPath();
+            ShownPath(store.ReadPath());
             store.AddRecord(QStringLiteral("/new.mp3"));
             return true;
         },
