@@ -22,23 +22,17 @@ const QString NOTICE_TITLE = QStringLiteral("提示");
 
 constexpr int PATH_BYTES_ROLE = Qt::UserRole;
 
-// The last name of a stored path, where a final separator does not count.
-QByteArrayView StoredFileName(QByteArrayView path) {
-    if (path.endsWith('/')) {
-        path.chop(1);
-    }
-    return path.sliced(path.lastIndexOf('/') + 1);
-}
-
 }  // namespace
 
 void RefreshPlaylist(QListWidget& songList, PartStatusBar& statusBar) {
     QStringList names;
-    std::vector<SongPath> paths;
     SongDatabase store;
     StoreAccess access = store.OpenStore(SONG_DATABASE_NAME);
     if (access == StoreAccess::Ok) {
-        access = store.ReadAllPaths(paths);
+        access = store.VisitPaths([&names](QByteArrayView path) {
+            names.append(ShownName(FileNameBytes(path)));
+            return true;
+        });
     }
     store.Close();
     if (access == StoreAccess::Unreadable) {
@@ -46,9 +40,8 @@ void RefreshPlaylist(QListWidget& songList, PartStatusBar& statusBar) {
         statusBar.SetPartText(STATUS_PART_NOTICE, STORE_IN_USE_LIST_KEPT);
         return;
     }
-    names.reserve(static_cast<qsizetype>(paths.size()));
-    for (const SongPath& path : paths) {
-        names.append(ShownFileName(path));
+    if (access != StoreAccess::Ok) {
+        names.clear();
     }
     songList.clear();
     // One batch: item by item, a whole disk's worth of songs takes seconds.
@@ -69,15 +62,17 @@ SongLookup LookupSongPath(const QString& databaseName, const QString& itemText) 
         // Most names are UTF-8 and show as their own bytes, so they are compared
         // as bytes; only the others need to be shown to be compared.
         const QByteArray utf8 = itemText.toUtf8();
-        access = store.FindPath(
-            [&](QByteArrayView path) {
-                const QByteArrayView name = StoredFileName(path);
-                if (name != QByteArrayView(utf8) && ShowsAsItsBytes(name)) {
-                    return false;
-                }
-                return ShownName(name) == itemText;
-            },
-            lookup.path);
+        access = store.VisitPaths([&](QByteArrayView path) {
+            const QByteArrayView name = FileNameBytes(path);
+            if (name != QByteArrayView(utf8) && ShowsAsItsBytes(name)) {
+                return true;
+            }
+            if (ShownName(name) != itemText) {
+                return true;
+            }
+            lookup.path = PathOfStoredBytes(path);
+            return false;
+        });
     }
     if (access == StoreAccess::Unreadable) {
         return {LookupOutcome::StoreUnreadable, {}};

@@ -294,8 +294,7 @@ void SongDatabase::Close() {
     impl_->onRecord = false;
 }
 
-StoreAccess SongDatabase::ReadAllPaths(std::vector<SongPath>& paths) {
-    paths.clear();
+StoreAccess SongDatabase::VisitPaths(const std::function<bool(QByteArrayView)>& visit) {
     if (!IsOpen()) {
         return StoreAccess::NoStore;
     }
@@ -305,35 +304,24 @@ StoreAccess SongDatabase::ReadAllPaths(std::vector<SongPath>& paths) {
     }
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
-        paths.push_back(PathOfStoredBytes(ColumnBytes(select.get())));
-    }
-    // A read cut short (a lock, a damaged page) gives nothing rather than a part.
-    if (rc != SQLITE_DONE) {
-        paths.clear();
-        return StoreAccess::Unreadable;
-    }
-    return StoreAccess::Ok;
-}
-
-StoreAccess SongDatabase::FindPath(const std::function<bool(QByteArrayView)>& accept,
-                                   SongPath& found) {
-    found.clear();
-    if (!IsOpen()) {
-        return StoreAccess::NoStore;
-    }
-    const StatementPtr select = Prepare(impl_->db.get(), SELECT_PATHS);
-    if (!select) {
-        return FailureOf(impl_->db.get());
-    }
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
-        const QByteArrayView bytes = ColumnBytes(select.get());
-        if (accept(bytes)) {
-            found = PathOfStoredBytes(bytes);
+        if (!visit(ColumnBytes(select.get()))) {
             return StoreAccess::Ok;
         }
     }
     return rc == SQLITE_DONE ? StoreAccess::Ok : StoreAccess::Unreadable;
+}
+
+StoreAccess SongDatabase::ReadAllPaths(std::vector<SongPath>& paths) {
+    paths.clear();
+    const StoreAccess access = VisitPaths([&paths](QByteArrayView bytes) {
+        paths.push_back(PathOfStoredBytes(bytes));
+        return true;
+    });
+    // A read cut short (a lock, a damaged page) gives nothing rather than a part.
+    if (access != StoreAccess::Ok) {
+        paths.clear();
+    }
+    return access;
 }
 
 bool SongDatabase::CreateEmpty(const QString& fileName) {

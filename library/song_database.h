@@ -51,12 +51,12 @@ public:
     bool Clear();  // false when closed, locked or not writable
     void Close();  // nothing when none is open
 
-    // Every path in stored order, regardless of the cursor. A read cut short
-    // leaves `paths` empty and answers Unreadable; NoStore when closed.
+    // Hands the stored bytes of every path, in stored order and regardless of
+    // the cursor, to `visit` until it returns false. Unreadable when the read
+    // was cut short; NoStore when closed.
+    StoreAccess VisitPaths(const std::function<bool(QByteArrayView)>& visit);
+    // Every path in stored order; empty unless the whole read succeeded.
     StoreAccess ReadAllPaths(std::vector<SongPath>& paths);
-    // The first path in stored order whose stored bytes `accept` takes, in
-    // `found`; `found` stays empty when none does. NoStore when closed.
-    StoreAccess FindPath(const std::function<bool(QByteArrayView)>& accept, SongPath& found);
     // Appends all paths in one transaction, durable when it returns: either all
     // are stored (returns their count) or none is (returns 0). 0 when closed.
     int AddRecords(const std::vector<SongPath>& paths);

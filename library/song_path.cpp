@@ -72,14 +72,6 @@ QString EscapedName(QByteArrayView name) {
     return shown;
 }
 
-QByteArrayView LastName(QByteArrayView path) {
-    if (path.endsWith(SEPARATOR)) {
-        path.chop(1);
-    }
-    const qsizetype cut = path.lastIndexOf(SEPARATOR);
-    return cut < 0 ? path : path.sliced(cut + 1);
-}
-
 bool Exists(const SongPath& path) {
     std::error_code error;
     return std::filesystem::exists(std::filesystem::symlink_status(path, error));
@@ -159,8 +151,15 @@ QString ShownPath(const SongPath& path) {
     }
 }
 
+QByteArrayView FileNameBytes(QByteArrayView path) {
+    if (path.endsWith(SEPARATOR)) {
+        path.chop(1);
+    }
+    return path.sliced(path.lastIndexOf(SEPARATOR) + 1);
+}
+
 QString ShownFileName(const SongPath& path) {
-    return ShownName(LastName(StoredBytes(path)));
+    return ShownName(FileNameBytes(StoredBytes(path)));
 }
 
 bool IsOpenablePath(const SongPath& path) {

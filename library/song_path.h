@@ -32,8 +32,9 @@ QString ShownName(QByteArrayView name);
 // ShownName, so the shown file name of a path is ShownName of its last name.
 QString ShownPath(const SongPath& path);
 
-// The file name of a path as the song list shows it: its last name, where a
-// final separator does not count.
+// The last name of a path's stored bytes, where a final separator does not
+// count; and that name as the song list shows it.
+QByteArrayView FileNameBytes(QByteArrayView path);
 QString ShownFileName(const SongPath& path);
 
 // True when a path can be handed to the system at all: not empty, no NUL (the
