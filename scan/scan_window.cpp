@@ -129,7 +129,12 @@ void ScanWindow::FlushFoundFiles() {
 
 void ScanWindow::BrowseScanFolder() {
     FlushFoundFiles();
-    const QString folder = prompts_.ChooseFolder(QStringLiteral("选择音乐文件夹"));
+    QString folder = prompts_.ChooseFolder(QStringLiteral("选择音乐文件夹"));
+    // The dialog's text loses the bytes of a name that is not UTF-8; the box
+    // shows the folder as the lists do, which leads back to it.
+    if (const std::optional<SongPath> path = ResolveShownPath(folder)) {
+        folder = ShownPath(*path);
+    }
     ui_->编辑框1->setText(WithoutFinalSeparator(folder));
     ShowStatus(QStringLiteral("选择文件夹 ") + ui_->编辑框1->text());
 }

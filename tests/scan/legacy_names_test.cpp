@@ -9,6 +9,8 @@
 #include <system_error>
 
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "core/part_status_bar.h"
@@ -158,7 +160,11 @@ void LegacyNamesTest::everyNameGoesFromTheWalkToTheOpen() {
     QCOMPARE(f.main.Controls().透明标签当前播放->text(), shownPath);
     songList.clear();
 
-    f.ScanFolder(tree.Root());
+    // The folder itself chosen in a folder dialog that hands over text only.
+    f.main.prompts.folders.push_back(QFile::decodeName(Bytes(folder)));
+    f.Ui().按钮浏览->click();
+    QCOMPARE(f.Ui().编辑框1->text(), tree.Root() + QLatin1Char('/') + shown);
+    f.Ui().按钮扫描->click();
     QCOMPARE(f.ScanList(), QStringList{shownPath});
     f.window->ImportScanList();
     const QList<StoredRecord> records = StoredRecords(f.StoreFile());
