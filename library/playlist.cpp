@@ -50,13 +50,13 @@ void RefreshPlaylist(QListWidget& songList, PartStatusBar& statusBar) {
     statusBar.SetPartText(STATUS_PART_NOTICE, QStringLiteral("已经更新播放列表"));
 }
 
-SongLookup LookupSongPath(const QString& databaseName, const QString& itemText) {
+SongLookup LookupSongPath(const QString& databaseName, const QString& itemText, int waitMs) {
     // No file name is empty, and an empty item must not pick up a stray record.
     if (itemText.isEmpty()) {
         return {};
     }
     SongDatabase store;
-    StoreAccess access = store.OpenStore(databaseName);
+    StoreAccess access = store.OpenStore(databaseName, waitMs);
     SongLookup lookup;
     if (access == StoreAccess::Ok) {
         // Most names are UTF-8 and show as their own bytes, so they are compared

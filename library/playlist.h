@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "library/song_database.h"
 #include "library/song_path.h"
 
 class QListWidget;
@@ -35,8 +36,10 @@ struct SongLookup {
 
 // The path of the first record, in stored order, whose shown file name equals
 // `itemText` exactly; not found for none, for the empty text, and without a
-// store. The store is opened afresh on every call.
-SongLookup LookupSongPath(const QString& databaseName, const QString& itemText);
+// store. The store is opened afresh on every call, waiting `waitMs` at most
+// for another program's lock.
+SongLookup LookupSongPath(const QString& databaseName, const QString& itemText,
+                          int waitMs = STORE_WAIT_MS);
 
 // A list item whose text shows a path keeps the path's bytes as well, since a
 // shown name that is not UTF-8 does not lead back to them. Nothing kept, or an

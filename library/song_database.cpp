@@ -21,10 +21,6 @@ struct StatementFinalizer {
 using DatabasePtr = std::unique_ptr<sqlite3, DatabaseCloser>;
 using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// Readers and appenders wait this long for another process's lock before they
-// give up; the user interface is blocked meanwhile, so keep it short.
-constexpr int BUSY_TIMEOUT_MS = 1000;
-
 const char* const SELECT_PATHS = "SELECT path FROM songs ORDER BY rowid";
 const char* const COUNT_RECORDS = "SELECT count(*) FROM songs";
 const char* const INSERT_PATH = "INSERT INTO songs (path) VALUES (?1)";
@@ -124,6 +120,7 @@ struct SongDatabase::Impl {
     qint64 position = 0;  // records skipped since Open
     bool positioned = false;
     bool onRecord = false;
+    int waitMs = STORE_WAIT_MS;
 
     void Position() {
         if (positioned) {
@@ -153,7 +150,7 @@ bool SongDatabase::Open(const QString& fileName) {
     return OpenStore(fileName) == StoreAccess::Ok;
 }
 
-StoreAccess SongDatabase::OpenStore(const QString& fileName) {
+StoreAccess SongDatabase::OpenStore(const QString& fileName, int waitMs) {
     Close();
     // Only a regular file can be a store; anything else (a folder, a pipe) is
     // refused before SQLite could block on it or write beside it.
@@ -168,7 +165,7 @@ StoreAccess SongDatabase::OpenStore(const QString& fileName) {
     if (sqlite3_db_readonly(db.get(), "main") != 0) {
         return StoreAccess::NoStore;
     }
-    sqlite3_busy_timeout(db.get(), BUSY_TIMEOUT_MS);
+    sqlite3_busy_timeout(db.get(), waitMs);
     // The schema is the first thing read: a lock held elsewhere shows here.
     if (const StoreAccess schema = CheckSongsSchema(db.get()); schema != StoreAccess::Ok) {
         return schema;
@@ -182,6 +179,7 @@ StoreAccess SongDatabase::OpenStore(const QString& fileName) {
     impl_->position = 0;
     impl_->positioned = false;
     impl_->onRecord = false;
+    impl_->waitMs = waitMs;
     return StoreAccess::Ok;
 }
 
@@ -282,7 +280,7 @@ bool SongDatabase::Clear() {
             Execute(db, "ROLLBACK");
         }
     }
-    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+    sqlite3_busy_timeout(db, impl_->waitMs);
     return cleared;
 }
 

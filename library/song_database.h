@@ -24,6 +24,10 @@ inline const QString SONG_DATABASE_NAME = QStringLiteral("name.edb");
 // songs must not be taken for missing.
 enum class StoreAccess { Ok, NoStore, Unreadable };
 
+// How long an operation waits for another process's lock before it gives up;
+// the user interface is blocked meanwhile, so keep it short.
+inline constexpr int STORE_WAIT_MS = 1000;
+
 // The song store: an SQLite file with one table `songs (path TEXT NOT NULL)`,
 // records in rowid order. A path that is valid UTF-8 is stored as TEXT; any
 // other path as a BLOB of its bytes in the same column, so that every name the
@@ -40,8 +44,9 @@ public:
     // Opens for reading and writing and positions at the first record; false when
     // the file is missing, not such a store, read-only or cannot be opened.
     bool Open(const QString& fileName);
-    // The same, telling a file without a store from a store that cannot be read.
-    StoreAccess OpenStore(const QString& fileName);
+    // The same, telling a file without a store from a store that cannot be
+    // read, and waiting `waitMs` at most for each lock held elsewhere.
+    StoreAccess OpenStore(const QString& fileName, int waitMs = STORE_WAIT_MS);
     bool IsOpen() const;
     int RecordCount();                     // 0 when no store is open
     SongPath ReadPath();                   // field 1 of the current record; empty past the end

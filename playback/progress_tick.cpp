@@ -17,6 +17,14 @@
 
 namespace tunvell {
 
+namespace {
+
+// A tick tries again a second later anyway: waiting out another program's
+// lock for long would only freeze the window tick after tick.
+constexpr int TICK_STORE_WAIT_MS = 100;
+
+}  // namespace
+
 void Transport::ProgressTick() {
     if (openBoxes_ > 0) {
         return;
@@ -53,7 +61,7 @@ void Transport::AdvanceAtRandom() {
         ShowPlayingTitle(SongTitle(itemText), STARTED_BY_TICK_PREFIX);
         return;
     }
-    const SongLookup lookup = LookupSongPath(SONG_DATABASE_NAME, itemText);
+    const SongLookup lookup = LookupSongPath(SONG_DATABASE_NAME, itemText, TICK_STORE_WAIT_MS);
     if (lookup.outcome == LookupOutcome::StoreUnreadable) {
         NoteStoreInUse();
         return;
@@ -88,7 +96,7 @@ void Transport::AdvanceInLoop() {
         audio_.StreamFree(state_.currentStream);
         StartStream(TemporarySongPath(c_.songList, next), false);
     } else {
-        const SongLookup lookup = LookupSongPath(SONG_DATABASE_NAME, itemText);
+        const SongLookup lookup = LookupSongPath(SONG_DATABASE_NAME, itemText, TICK_STORE_WAIT_MS);
         if (lookup.outcome == LookupOutcome::StoreUnreadable) {
             // `nowPlayingText` stays, so the next tick comes back to this item.
             NoteStoreInUse();
