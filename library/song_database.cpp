@@ -21,13 +21,7 @@ struct StatementFinalizer {
 using DatabasePtr = std::unique_ptr<sqlite3, DatabaseCloser>;
 using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// Readers and appenders wait this long for another process's lock before they
-// give up; the user interface is blocked meanwhile, so keep it short.
-constexpr int BUSY_TIMEOUT_MS = 1000;
-
 const char* const SELECT_PATHS = "SELECT path FROM songs ORDER BY rowid";
-const char* const SELECT_PATHS_CONTAINING =
-    "SELECT path FROM songs WHERE instr(path, ?1) > 0 ORDER BY rowid";
 const char* const COUNT_RECORDS = "SELECT count(*) FROM songs";
 const char* const INSERT_PATH = "INSERT INTO songs (path) VALUES (?1)";
 const char* const CREATE_TABLE = "CREATE TABLE songs (path TEXT NOT NULL)";
@@ -45,36 +39,71 @@ bool Execute(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-QString ColumnText(sqlite3_stmt* statement) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-    const int bytes = sqlite3_column_bytes(statement, 0);
-    return text ? QString::fromUtf8(text, bytes) : QString();
+// The stored bytes of column 0: a BLOB as it is, anything else as its UTF-8
+// text (a NULL as nothing). Valid only until the statement moves on.
+QByteArrayView ColumnBytes(sqlite3_stmt* statement) {
+    const void* data = sqlite3_column_type(statement, 0) == SQLITE_BLOB
+                           ? sqlite3_column_blob(statement, 0)
+                           : static_cast<const void*>(sqlite3_column_text(statement, 0));
+    const int size = sqlite3_column_bytes(statement, 0);
+    return data ? QByteArrayView(static_cast<const char*>(data), size) : QByteArrayView();
 }
 
-bool BindText(sqlite3_stmt* statement, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text64(statement, 1, utf8.constData(),
-                               static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
-                               SQLITE_UTF8) == SQLITE_OK;
+// Valid UTF-8 goes in as the TEXT other readers of the file expect; any other
+// name as a BLOB, the only way its bytes survive.
+bool BindPath(sqlite3_stmt* statement, const SongPath& path) {
+    const QByteArray bytes = StoredBytes(path);
+    const auto size = static_cast<sqlite3_uint64>(bytes.size());
+    if (bytes.isValidUtf8()) {
+        return sqlite3_bind_text64(statement, 1, bytes.constData(), size, SQLITE_TRANSIENT,
+                                   SQLITE_UTF8) == SQLITE_OK;
+    }
+    return sqlite3_bind_blob64(statement, 1, bytes.constData(), size, SQLITE_TRANSIENT) ==
+           SQLITE_OK;
 }
 
-// True when the open file is one of our stores: a table `songs` whose column
+// Result codes that say the store is there but could not be read now.
+bool IsReadFailure(int code) {
+    switch (code & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_IOERR:
+        case SQLITE_NOMEM:
+        case SQLITE_CORRUPT:
+        case SQLITE_PROTOCOL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+StoreAccess FailureOf(sqlite3* db) {
+    return db && IsReadFailure(sqlite3_extended_errcode(db)) ? StoreAccess::Unreadable
+                                                             : StoreAccess::NoStore;
+}
+
+// Ok when the open file is one of our stores: a table `songs` whose column
 // `path` is declared TEXT. Only reads the file; a file that is not a database
 // fails here without being touched.
-bool HasSongsSchema(sqlite3* db) {
+StoreAccess CheckSongsSchema(sqlite3* db) {
     const char* declaredType = nullptr;
     if (sqlite3_table_column_metadata(db, "main", "songs", "path", &declaredType, nullptr, nullptr,
                                       nullptr, nullptr) != SQLITE_OK) {
-        return false;
+        return FailureOf(db);
     }
-    return declaredType && qstricmp(declaredType, "TEXT") == 0;
+    return declaredType && qstricmp(declaredType, "TEXT") == 0 ? StoreAccess::Ok
+                                                               : StoreAccess::NoStore;
 }
 
-DatabasePtr OpenFile(const QString& fileName, int flags) {
+DatabasePtr OpenFile(const QString& fileName, int flags, int* rc = nullptr) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &raw, flags, nullptr);
+    const int opened =
+        sqlite3_open_v2(QFile::encodeName(fileName).constData(), &raw, flags, nullptr);
     DatabasePtr db(raw);
-    if (rc != SQLITE_OK) {
+    if (rc != nullptr) {
+        *rc = opened;
+    }
+    if (opened != SQLITE_OK) {
         return nullptr;
     }
     return db;
@@ -91,6 +120,7 @@ struct SongDatabase::Impl {
     qint64 position = 0;  // records skipped since Open
     bool positioned = false;
     bool onRecord = false;
+    int waitMs = STORE_WAIT_MS;
 
     void Position() {
         if (positioned) {
@@ -117,30 +147,40 @@ SongDatabase::~SongDatabase() {
 }
 
 bool SongDatabase::Open(const QString& fileName) {
+    return OpenStore(fileName) == StoreAccess::Ok;
+}
+
+StoreAccess SongDatabase::OpenStore(const QString& fileName, int waitMs) {
     Close();
     // Only a regular file can be a store; anything else (a folder, a pipe) is
     // refused before SQLite could block on it or write beside it.
     if (!QFileInfo(fileName).isFile()) {
-        return false;
+        return StoreAccess::NoStore;
     }
-    DatabasePtr db = OpenFile(fileName, SQLITE_OPEN_READWRITE);
-    if (!db || sqlite3_db_readonly(db.get(), "main") != 0) {
-        return false;
+    int rc = SQLITE_OK;
+    DatabasePtr db = OpenFile(fileName, SQLITE_OPEN_READWRITE, &rc);
+    if (!db) {
+        return IsReadFailure(rc) ? StoreAccess::Unreadable : StoreAccess::NoStore;
     }
-    sqlite3_busy_timeout(db.get(), BUSY_TIMEOUT_MS);
-    if (!HasSongsSchema(db.get())) {
-        return false;
+    if (sqlite3_db_readonly(db.get(), "main") != 0) {
+        return StoreAccess::NoStore;
+    }
+    sqlite3_busy_timeout(db.get(), waitMs);
+    // The schema is the first thing read: a lock held elsewhere shows here.
+    if (const StoreAccess schema = CheckSongsSchema(db.get()); schema != StoreAccess::Ok) {
+        return schema;
     }
     StatementPtr cursor = Prepare(db.get(), SELECT_PATHS);
     if (!cursor || !Execute(db.get(), "PRAGMA synchronous = FULL")) {
-        return false;
+        return FailureOf(db.get());
     }
     impl_->db = std::move(db);
     impl_->cursor = std::move(cursor);
     impl_->position = 0;
     impl_->positioned = false;
     impl_->onRecord = false;
-    return true;
+    impl_->waitMs = waitMs;
+    return StoreAccess::Ok;
 }
 
 bool SongDatabase::IsOpen() const {
@@ -159,12 +199,12 @@ int SongDatabase::RecordCount() {
     return static_cast<int>(std::min<sqlite3_int64>(records, std::numeric_limits<int>::max()));
 }
 
-QString SongDatabase::ReadPath() {
+SongPath SongDatabase::ReadPath() {
     if (!IsOpen()) {
         return {};
     }
     impl_->Position();
-    return impl_->onRecord ? ColumnText(impl_->cursor.get()) : QString();
+    return impl_->onRecord ? PathOfStoredBytes(ColumnBytes(impl_->cursor.get())) : SongPath();
 }
 
 void SongDatabase::Skip() {
@@ -181,20 +221,29 @@ void SongDatabase::Skip() {
     }
 }
 
-void SongDatabase::AddRecord(const QString& path) {
+void SongDatabase::AddRecord(const SongPath& path) {
     if (!IsOpen()) {
         return;
     }
     impl_->ReleaseCursor();
     const StatementPtr insert = Prepare(impl_->db.get(), INSERT_PATH);
-    if (insert && BindText(insert.get(), path)) {
+    if (insert && BindPath(insert.get(), path)) {
         // An autocommit insert: with synchronous FULL it is on disk when step returns.
         sqlite3_step(insert.get());
     }
 }
 
 int SongDatabase::AddRecords(const QStringList& paths) {
-    if (!IsOpen() || paths.isEmpty()) {
+    std::vector<SongPath> songs;
+    songs.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths) {
+        songs.push_back(PathOfText(path));
+    }
+    return AddRecords(songs);
+}
+
+int SongDatabase::AddRecords(const std::vector<SongPath>& paths) {
+    if (!IsOpen() || paths.empty()) {
         return 0;
     }
     impl_->ReleaseCursor();
@@ -204,12 +253,13 @@ int SongDatabase::AddRecords(const QStringList& paths) {
     }
     const StatementPtr insert = Prepare(db, INSERT_PATH);
     bool stored = insert != nullptr;
-    for (qsizetype i = 0; stored && i < paths.size(); ++i) {
-        stored = BindText(insert.get(), paths[i]) && sqlite3_step(insert.get()) == SQLITE_DONE;
+    for (std::size_t i = 0; stored && i < paths.size(); ++i) {
+        stored = BindPath(insert.get(), paths[i]) && sqlite3_step(insert.get()) == SQLITE_DONE;
         sqlite3_reset(insert.get());
     }
     if (stored && Execute(db, "COMMIT")) {
-        return static_cast<int>(std::min<qsizetype>(paths.size(), std::numeric_limits<int>::max()));
+        return static_cast<int>(
+            std::min<std::size_t>(paths.size(), std::numeric_limits<int>::max()));
     }
     Execute(db, "ROLLBACK");
     return 0;
@@ -230,7 +280,7 @@ bool SongDatabase::Clear() {
             Execute(db, "ROLLBACK");
         }
     }
-    sqlite3_busy_timeout(db, BUSY_TIMEOUT_MS);
+    sqlite3_busy_timeout(db, impl_->waitMs);
     return cleared;
 }
 
@@ -242,42 +292,34 @@ void SongDatabase::Close() {
     impl_->onRecord = false;
 }
 
-QStringList SongDatabase::ReadAllPaths() {
-    QStringList paths;
+StoreAccess SongDatabase::VisitPaths(const std::function<bool(QByteArrayView)>& visit) {
     if (!IsOpen()) {
-        return paths;
+        return StoreAccess::NoStore;
     }
     const StatementPtr select = Prepare(impl_->db.get(), SELECT_PATHS);
     if (!select) {
-        return paths;
+        return FailureOf(impl_->db.get());
     }
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
-        paths.append(ColumnText(select.get()));
-    }
-    // A read cut short (a lock, a damaged page) gives nothing rather than a part.
-    if (rc != SQLITE_DONE) {
-        paths.clear();
-    }
-    return paths;
-}
-
-QString SongDatabase::FindPath(const QString& fragment,
-                               const std::function<bool(const QString&)>& accept) {
-    if (!IsOpen()) {
-        return {};
-    }
-    const StatementPtr select = Prepare(impl_->db.get(), SELECT_PATHS_CONTAINING);
-    if (!select || !BindText(select.get(), fragment)) {
-        return {};
-    }
-    while (sqlite3_step(select.get()) == SQLITE_ROW) {
-        QString path = ColumnText(select.get());
-        if (accept(path)) {
-            return path;
+        if (!visit(ColumnBytes(select.get()))) {
+            return StoreAccess::Ok;
         }
     }
-    return {};
+    return rc == SQLITE_DONE ? StoreAccess::Ok : StoreAccess::Unreadable;
+}
+
+StoreAccess SongDatabase::ReadAllPaths(std::vector<SongPath>& paths) {
+    paths.clear();
+    const StoreAccess access = VisitPaths([&paths](QByteArrayView bytes) {
+        paths.push_back(PathOfStoredBytes(bytes));
+        return true;
+    });
+    // A read cut short (a lock, a damaged page) gives nothing rather than a part.
+    if (access != StoreAccess::Ok) {
+        paths.clear();
+    }
+    return access;
 }
 
 bool SongDatabase::CreateEmpty(const QString& fileName) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 
+#include <QFile>
 #include <QString>
 
 #include "core/player_state.h"
@@ -35,8 +37,17 @@ public:
     virtual void Free() = 0;
 
     // A new stream over the file, not yet playing; 0 when the file cannot be
-    // opened or holds no MPEG audio.
-    virtual StreamHandle StreamCreateFile(const QString& path) = 0;
+    // opened or holds no MPEG audio. The path is the file system's own
+    // spelling: a name need not be text.
+    virtual StreamHandle StreamCreateFile(const std::filesystem::path& path) = 0;
+    // The same for a path given as text.
+    StreamHandle StreamCreateFile(const QString& path) {
+#ifdef _WIN32
+        return StreamCreateFile(std::filesystem::path(path.toStdWString()));
+#else
+        return StreamCreateFile(std::filesystem::path(QFile::encodeName(path).toStdString()));
+#endif
+    }
     virtual bool StreamFree(StreamHandle handle) = 0;
 
     // restart false: a new or stopped stream plays from where it stands (a new

@@ -17,6 +17,14 @@
 
 namespace tunvell {
 
+namespace {
+
+// A tick tries again a second later anyway: waiting out another program's
+// lock for long would only freeze the window tick after tick.
+constexpr int TICK_STORE_WAIT_MS = 100;
+
+}  // namespace
+
 void Transport::ProgressTick() {
     if (openBoxes_ > 0) {
         return;
@@ -48,18 +56,22 @@ void Transport::AdvanceAtRandom() {
     audio_.StreamFree(state_.currentStream);
 
     if (IsTemporaryItem(itemText)) {
-        StartStream(TemporaryItemPath(itemText), false);
+        StartStream(TemporarySongPath(c_.songList, drawn), false);
         SelectIndex(c_.songList, drawn);
         ShowPlayingTitle(SongTitle(itemText), STARTED_BY_TICK_PREFIX);
         return;
     }
-    const QString path = LookupSongPath(SONG_DATABASE_NAME, itemText);
-    if (path.isEmpty()) {
+    const SongLookup lookup = LookupSongPath(SONG_DATABASE_NAME, itemText, TICK_STORE_WAIT_MS);
+    if (lookup.outcome == LookupOutcome::StoreUnreadable) {
+        NoteStoreInUse();
+        return;
+    }
+    if (lookup.outcome == LookupOutcome::NotFound) {
         state_.pathFound = false;
         RemoveMissingSong(itemText);
         return;
     }
-    StartStream(path, false);
+    StartStream(lookup.path, false);
     SelectIndex(c_.songList, drawn);
     ShowPlayingTitle(SongTitle(itemText), STARTED_BY_TICK_PREFIX);
     state_.pathFound = true;
@@ -82,17 +94,22 @@ void Transport::AdvanceInLoop() {
 
     if (IsTemporaryItem(itemText)) {
         audio_.StreamFree(state_.currentStream);
-        StartStream(TemporaryItemPath(itemText), false);
+        StartStream(TemporarySongPath(c_.songList, next), false);
     } else {
-        const QString path = LookupSongPath(SONG_DATABASE_NAME, itemText);
-        if (path.isEmpty()) {
+        const SongLookup lookup = LookupSongPath(SONG_DATABASE_NAME, itemText, TICK_STORE_WAIT_MS);
+        if (lookup.outcome == LookupOutcome::StoreUnreadable) {
+            // `nowPlayingText` stays, so the next tick comes back to this item.
+            NoteStoreInUse();
+            return;
+        }
+        if (lookup.outcome == LookupOutcome::NotFound) {
             // The old stream is left alone here; it has ended or was never opened.
             state_.pathFound = false;
             RemoveMissingSong(itemText);
             return;
         }
         audio_.StreamFree(state_.currentStream);
-        StartStream(path, false);
+        StartStream(lookup.path, false);
         state_.pathFound = true;
     }
     ShowPlayingTitle(SongTitle(itemText), STARTED_BY_TICK_PREFIX);
@@ -100,6 +117,11 @@ void Transport::AdvanceInLoop() {
     if (nothingSelected) {
         SelectIndex(c_.songList, 0);
     }
+}
+
+void Transport::NoteStoreInUse() {
+    // No box: the tick comes again in a second and would stack them.
+    c_.statusBar.SetPartText(NOW_PLAYING_STATUS_PART, STORE_IN_USE_TICK_TEXT);
 }
 
 void Transport::RemoveMissingSong(const QString& itemText) {

@@ -30,8 +30,8 @@ Transport::Transport(TransportControls controls, PlayerState& state, AudioOutput
                      Prompts& prompts, RandomSource& random)
     : c_(controls), state_(state), audio_(audio), prompts_(prompts), random_(random) {}
 
-void Transport::StartStream(const QString& path, bool reportFailure) {
-    state_.currentStream = audio_.StreamCreateFile(path);
+void Transport::StartStream(const SongPath& path, bool reportFailure) {
+    state_.currentStream = IsOpenablePath(path) ? audio_.StreamCreateFile(path) : 0;
     if (reportFailure && state_.currentStream == 0) {
         // The song still counts as started: the tick finds nothing playing and
         // moves on, so the user is told once and the list keeps going.
@@ -49,11 +49,11 @@ void Transport::PlaySelectedSong() {
     audio_.StreamFree(state_.currentStream);
     // The text taken here names what the labels show even if a box below is
     // answered late: ticks are held back meanwhile, so it is also what plays.
-    const QString itemText = SelectedText(c_.songList);
+    const int selected = SelectedIndex(c_.songList);
+    const QString itemText = ItemText(c_.songList, selected);
 
     if (IsTemporaryItem(itemText)) {
-        const QString path = TemporaryItemPath(itemText);
-        StartStream(path, true);
+        StartStream(TemporarySongPath(c_.songList, selected), true);
         if (c_.progressTimer.Period() != PROGRESS_PERIOD_MS) {
             c_.progressTimer.SetPeriod(PROGRESS_PERIOD_MS);
         }
@@ -62,9 +62,9 @@ void Transport::PlaySelectedSong() {
         return;
     }
 
-    const QString path = LookupSongPath(SONG_DATABASE_NAME, itemText);
-    if (!path.isEmpty()) {
-        StartStream(path, true);
+    const SongLookup lookup = LookupSongPath(SONG_DATABASE_NAME, itemText);
+    if (lookup.outcome == LookupOutcome::Found) {
+        StartStream(lookup.path, true);
         if (c_.progressTimer.Period() != PROGRESS_PERIOD_MS) {
             c_.progressTimer.SetPeriod(PROGRESS_PERIOD_MS);
         }
@@ -74,6 +74,11 @@ void Transport::PlaySelectedSong() {
         return;
     }
 
+    if (lookup.outcome == LookupOutcome::StoreUnreadable) {
+        // The song may well be there: it stays, and the user can try again.
+        ShowBox(STORE_IN_USE_BOX_TEXT, QStringLiteral("提示"), BoxIcon::None);
+        return;
+    }
     state_.pathFound = false;
     ShowBox(QStringLiteral("原目录未发现该歌曲文件，程序会自动将其从播放列表删除。"),
             QStringLiteral("提示"), BoxIcon::None);

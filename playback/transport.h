@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "core/prompts.h"
+#include "library/song_path.h"
 
 class QLabel;
 class QListWidget;
@@ -43,7 +44,7 @@ public:
     Transport(TransportControls controls, PlayerState& state, AudioOutput& audio, Prompts& prompts,
               RandomSource& random);
 
-    void StartStream(const QString& path, bool reportFailure);
+    void StartStream(const SongPath& path, bool reportFailure);
     void PlaySelectedSong();
     void TogglePlayPause();
     void StopPlayback();
@@ -60,6 +61,8 @@ private:
     void AdvanceAtRandom();
     void AdvanceInLoop();
     void DeleteSelectedItem();
+    // The store could not be read: said in the status bar, tried again next tick.
+    void NoteStoreInUse();
     void ShowPlayingTitle(const QString& title, const QString& statusPrefix);
     void SetPlayingLook();
     void SetProgressMaximum(int steps);

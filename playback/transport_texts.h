@@ -16,6 +16,13 @@ inline const QString STARTED_BY_USER_PREFIX = QStringLiteral("当前播放 ");
 inline const QString STARTED_BY_TICK_PREFIX = QStringLiteral(" 正在播放 ");
 inline constexpr int NOW_PLAYING_STATUS_PART = 2;
 
+// The song store is held by another program (or could not be read): nothing
+// is taken for missing, and the user is asked to try again.
+inline const QString STORE_IN_USE_BOX_TEXT =
+    QStringLiteral("歌曲数据库正被其他程序使用，请稍后再试。");
+inline const QString STORE_IN_USE_TICK_TEXT =
+    QStringLiteral("歌曲数据库正被其他程序使用，稍后自动重试");
+
 inline constexpr int PROGRESS_PERIOD_MS = 1000;
 inline constexpr int SPECTRUM_PERIOD_MS = 30;
 

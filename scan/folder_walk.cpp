@@ -11,9 +11,6 @@
 #include <vector>
 
 #include <QByteArray>
-#include <QFile>
-
-#include "library/item_text.h"
 
 namespace tunvell {
 
@@ -96,41 +93,29 @@ bool ReadFolder(const QByteArray& encodedFolder, std::set<FolderId>& entered, En
     return true;
 }
 
-// The name as text, or nothing when the text would not lead back to the same
-// bytes (a name not valid in the file-name encoding would point elsewhere).
-bool DecodeName(const QByteArray& encoded, QString& name) {
-    name = QFile::decodeName(encoded);
-    return QFile::encodeName(name) == encoded;
-}
-
 class Walk {
 public:
     explicit Walk(const FolderWalkHooks& hooks) : hooks_(hooks) {}
 
-    bool Folder(const QString& folder, const QByteArray& encodedFolder) {
+    // `folder` ends in the separator.
+    bool Folder(const QByteArray& folder) {
         if (!hooks_.letEventsRun()) {
             return false;
         }
         Entries entries;
-        if (!ReadFolder(encodedFolder, entered_, entries)) {
+        if (!ReadFolder(folder, entered_, entries)) {
             return true;
         }
-        QString name;
-        for (const QByteArray& encoded : entries.folders) {
-            if (!DecodeName(encoded, name)) {
-                continue;
-            }
-            if (!Folder(folder + name + PATH_SEPARATOR, encodedFolder + encoded + '/')) {
+        for (const QByteArray& name : entries.folders) {
+            if (!Folder(folder + name + '/')) {
                 return false;
             }
             if (!hooks_.letEventsRun()) {
                 return false;
             }
         }
-        for (const QByteArray& encoded : entries.files) {
-            if (DecodeName(encoded, name)) {
-                hooks_.fileFound(folder + name);
-            }
+        for (const QByteArray& name : entries.files) {
+            hooks_.fileFound(PathOfStoredBytes(folder + name));
         }
         return true;
     }
@@ -142,8 +127,12 @@ private:
 
 }  // namespace
 
-bool WalkFolderTree(const QString& folder, const FolderWalkHooks& hooks) {
-    return Walk(hooks).Folder(folder, QFile::encodeName(folder));
+bool WalkFolderTree(const SongPath& folder, const FolderWalkHooks& hooks) {
+    QByteArray start = StoredBytes(folder);
+    if (!start.endsWith('/')) {
+        start += '/';
+    }
+    return Walk(hooks).Folder(start);
 }
 
 }  // namespace tunvell

@@ -11,6 +11,7 @@
 #include "core/clock_tick.h"
 #include "core/prompts.h"
 #include "library/item_text.h"
+#include "library/playlist.h"
 #include "library/song_database.h"
 #include "playback/transport.h"
 #include "scan/event_waits.h"
@@ -107,41 +108,61 @@ void ScanWindow::ShowStatus(const QString& text) {
 }
 
 void ScanWindow::FlushFoundFiles() {
-    if (foundFiles_.isEmpty()) {
+    if (foundFiles_.empty()) {
         return;
     }
-    ui_->列表框1->addItems(foundFiles_);
-    ShowStatus(foundFiles_.constLast());
+    QListWidget& list = *ui_->列表框1;
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(foundFiles_.size()));
+    for (const SongPath& path : foundFiles_) {
+        shown.append(ShownPath(path));
+    }
+    // One batch, as row by row a large folder takes seconds; only the names
+    // whose shown text does not lead back to them keep their bytes too.
+    const int first = list.count();
+    list.addItems(shown);
+    for (std::size_t i = 0; i < foundFiles_.size(); ++i) {
+        if (!ShowsAsItsBytes(StoredBytes(foundFiles_[i]))) {
+            KeepPathInItem(*list.item(first + static_cast<int>(i)), foundFiles_[i]);
+        }
+    }
+    ShowStatus(shown.constLast());
     foundFiles_.clear();
 }
 
 void ScanWindow::BrowseScanFolder() {
     FlushFoundFiles();
-    const QString folder = prompts_.ChooseFolder(QStringLiteral("选择音乐文件夹"));
+    QString folder = prompts_.ChooseFolder(QStringLiteral("选择音乐文件夹"));
+    // The dialog's text loses the bytes of a name that is not UTF-8; the box
+    // shows the folder as the lists do, which leads back to it.
+    if (const std::optional<SongPath> path = ResolveShownPath(folder)) {
+        folder = ShownPath(*path);
+    }
     ui_->编辑框1->setText(WithoutFinalSeparator(folder));
     ShowStatus(QStringLiteral("选择文件夹 ") + ui_->编辑框1->text());
 }
 
 void ScanWindow::ScanFolder() {
     FlushFoundFiles();
-    QString folder = ui_->编辑框1->text();
+    const QString folder = ui_->编辑框1->text();
     if (folder.isEmpty()) {
         return;
     }
     ShowStatus(QStringLiteral("开始扫描……"));
-    if (!folder.endsWith(PATH_SEPARATOR)) {
-        folder += PATH_SEPARATOR;
+    // The box holds text; a folder whose name is not UTF-8 is found again by
+    // the name it shows (or the dialog's reading of it).
+    if (const std::optional<SongPath> path = PathOfShownText(folder)) {
+        ScanDirectory(*path);
     }
-    ScanDirectory(folder);
 }
 
-void ScanWindow::ScanDirectory(const QString& folder) {
+void ScanWindow::ScanDirectory(const SongPath& folder) {
     FlushFoundFiles();
     const QPointer<ScanWindow> self(this);
     QElapsedTimer sinceHandOver;
     sinceHandOver.start();
     FolderWalkHooks hooks;
-    hooks.fileFound = [this](const QString& path) { foundFiles_.append(path); };
+    hooks.fileFound = [this](const SongPath& path) { foundFiles_.push_back(path); };
     hooks.letEventsRun = [this, &self, &sinceHandOver] {
         if (sinceHandOver.hasExpired(SCAN_HAND_OVER_INTERVAL_MS)) {
             FlushFoundFiles();
@@ -159,10 +180,11 @@ void ScanWindow::ScanDirectory(const QString& folder) {
 void ScanWindow::ImportScanList() {
     FlushFoundFiles();
     const QListWidget& list = *ui_->列表框1;
-    QStringList items;
-    items.reserve(list.count());
+    std::vector<SongPath> items;
+    items.reserve(static_cast<std::size_t>(list.count()));
     for (int row = 0; row < list.count(); ++row) {
-        items.append(list.item(row)->text());
+        const QListWidgetItem& item = *list.item(row);
+        items.push_back(PathKeptInItem(item).value_or(PathOfText(item.text())));
     }
     const ImportOutcome outcome = ImportIntoSongStore(SongFilesOf(items), storeFile_);
     if (outcome.failure != ImportFailure::None) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <QDialog>
 #include <QPointer>
 
 #include "core/period_timer.h"
+#include "library/song_path.h"
 
 class QListWidget;
 
@@ -50,7 +52,7 @@ public:
     void BrowseScanFolder();
     void ScanFolder();
     // `folder` ends in the separator.
-    void ScanDirectory(const QString& folder);
+    void ScanDirectory(const SongPath& folder);
     void ImportScanList();
     void ClearScanList();
     void ClearSongDatabase();
@@ -86,7 +88,7 @@ private:
     std::unique_ptr<EventWaits> ownWaits_;
     EventWaits& waits_;
     bool closed_ = false;
-    QStringList foundFiles_;  // found by a running scan, not yet in the list
+    std::vector<SongPath> foundFiles_;  // found by a running scan, not yet in the list
 };
 
 }  // namespace tunvell

@@ -7,17 +7,18 @@
 
 namespace tunvell {
 
-QStringList SongFilesOf(const QStringList& items) {
-    QStringList songs;
-    for (const QString& item : items) {
-        if (item.endsWith(MP3_EXTENSION, Qt::CaseSensitive)) {
-            songs.append(item);
+std::vector<SongPath> SongFilesOf(const std::vector<SongPath>& items) {
+    const QByteArray extension = MP3_EXTENSION.toUtf8();
+    std::vector<SongPath> songs;
+    for (const SongPath& item : items) {
+        if (StoredBytes(item).endsWith(extension)) {
+            songs.push_back(item);
         }
     }
     return songs;
 }
 
-ImportOutcome ImportIntoSongStore(const QStringList& songs, const QString& storeFile) {
+ImportOutcome ImportIntoSongStore(const std::vector<SongPath>& songs, const QString& storeFile) {
     // A dangling link counts as present: creating through it would put a store
     // somewhere the user did not look.
     const QFileInfo info(storeFile);
@@ -28,9 +29,9 @@ ImportOutcome ImportIntoSongStore(const QStringList& songs, const QString& store
     if (!store.Open(storeFile)) {
         return {ImportFailure::CannotOpen, 0};
     }
-    const int stored = songs.isEmpty() ? 0 : store.AddRecords(songs);
+    const int stored = songs.empty() ? 0 : store.AddRecords(songs);
     store.Close();
-    if (stored != songs.size()) {
+    if (static_cast<std::size_t>(stored) != songs.size()) {
         return {ImportFailure::CannotWrite, 0};
     }
     return {ImportFailure::None, stored};

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <vector>
+
 #include <QString>
-#include <QStringList>
+
+#include "library/song_path.h"
 
 namespace tunvell {
 
 // The items of a scan list that are songs: names ending exactly in ".mp3"
 // (case counts), in list order, duplicates kept.
-QStringList SongFilesOf(const QStringList& items);
+std::vector<SongPath> SongFilesOf(const std::vector<SongPath>& items);
 
 enum class ImportFailure {
     None,
@@ -23,6 +26,6 @@ struct ImportOutcome {
 
 // Appends `songs` to the store in `storeFile` in one transaction, making an
 // empty store first when the file is missing. Either all are stored or none.
-ImportOutcome ImportIntoSongStore(const QStringList& songs, const QString& storeFile);
+ImportOutcome ImportIntoSongStore(const std::vector<SongPath>& songs, const QString& storeFile);
 
 }  // namespace tunvell

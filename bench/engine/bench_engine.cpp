@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -78,7 +79,7 @@ double BestSeconds(Work work) {
 }
 
 bool DecodeOnly(const QString& path) {
-    const auto decoder = Mpg123Decoder::Open(path);
+    const auto decoder = Mpg123Decoder::Open(QFile::encodeName(path).toStdString());
     if (!decoder) {
         return false;
     }
@@ -89,7 +90,7 @@ bool DecodeOnly(const QString& path) {
 }
 
 bool DecodeAndConvert(const QString& path) {
-    const auto decoder = Mpg123Decoder::Open(path);
+    const auto decoder = Mpg123Decoder::Open(QFile::encodeName(path).toStdString());
     const tunvell::engine::DeviceFormat device;
     const auto converter = decoder ? tunvell::engine::SampleConverter::Create(
                                          decoder->Rate(), decoder->Channels(), device)

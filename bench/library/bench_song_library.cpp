@@ -162,7 +162,7 @@ const Time itemByItem = Measure([&] {
     store.Open(SONG_DATABASE_NAME);
     const int n = store.RecordCount();
     for (int i = 0; i < n; ++i) {
-        list.addItem(FileNameOfPath(store.ReadPath()));
+        list.addItem(ShownFileName(store.ReadPath()));
         store.Skip();
     }
 });
@@ -174,13 +174,15 @@ const Time refreshEmpty = Measure([&] {
 
 const QString lastName = FileNameOfPath(paths.last());
 QString found;
-const Time lookup = Measure([&] { found = LookupSongPath(SONG_DATABASE_NAME, lastName); });
+const Time lookup =
+    Measure([&] { found = ShownPath(LookupSongPath(SONG_DATABASE_NAME, lastName).path); });
 if (found != paths.last()) {
     std::printf("lookup found \"%s\"\n", qPrintable(found));
     return 1;
 }
-const Time lookupMiss =
-    Measure([&] { found = LookupSongPath(SONG_DATABASE_NAME, QStringLiteral("nowhere.mp3")); });
+const Time lookupMiss = Measure([&] {
+    found = ShownPath(LookupSongPath(SONG_DATABASE_NAME, QStringLiteral("nowhere.mp3")).path);
+});
 
 QDir::setCurrent(previous);
 std::printf("%d records, medians of %d rounds, milliseconds (wall clock, processor)\n", RECORDS,

@@ -40,7 +40,7 @@ class BenchOutput : public tunvell::AudioOutput {
 public:
     bool Init() override { return true; }
     void Free() override {}
-    StreamHandle StreamCreateFile(const QString&) override { return 1; }
+    StreamHandle StreamCreateFile(const std::filesystem::path&) override { return 1; }
     bool StreamFree(StreamHandle) override { return true; }
     bool ChannelPlay(StreamHandle, bool) override { return true; }
     bool ChannelPause(StreamHandle) override { return true; }

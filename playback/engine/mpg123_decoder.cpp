@@ -6,8 +6,6 @@
 
 #include <mutex>
 
-#include <QFile>
-
 namespace tunvell::engine {
 
 namespace {
@@ -18,14 +16,16 @@ void InitLibraryOnce() {
     std::call_once(once, [] { mpg123_init(); });
 }
 
-UniqueFd OpenRegularFile(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty()) {
+UniqueFd OpenRegularFile(const std::filesystem::path& path) {
+    // The system reads a name up to its first NUL: a path holding one would
+    // open another file.
+    const std::filesystem::path::string_type& name = path.native();
+    if (name.empty() || name.find('\0') != name.npos) {
         return {};
     }
     // Non-blocking only while we look: opening a FIFO would otherwise wait
     // for a writer.
-    UniqueFd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
     // Directories open read-only on Linux, and devices or FIFOs are no songs.
     if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -64,7 +64,7 @@ void Mpg123Decoder::HandleDeleter::operator()(mpg123_handle_struct* handle) cons
     mpg123_delete(handle);
 }
 
-std::unique_ptr<Mpg123Decoder> Mpg123Decoder::Open(const QString& path) {
+std::unique_ptr<Mpg123Decoder> Mpg123Decoder::Open(const std::filesystem::path& path) {
     InitLibraryOnce();
     UniqueFd fd = OpenRegularFile(path);
     if (!fd.Valid()) {

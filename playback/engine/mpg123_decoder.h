@@ -1,10 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
-
-#include <QString>
 
 #include "playback/engine/buffered_file.h"
 
@@ -20,7 +19,7 @@ public:
     // nullptr when the path is not a readable regular file or holds no MPEG
     // audio. Scans the whole file once, so the length is exact also for VBR
     // files without a header frame.
-    static std::unique_ptr<Mpg123Decoder> Open(const QString& path);
+    static std::unique_ptr<Mpg123Decoder> Open(const std::filesystem::path& path);
     ~Mpg123Decoder();
     Mpg123Decoder(const Mpg123Decoder&) = delete;
     Mpg123Decoder& operator=(const Mpg123Decoder&) = delete;

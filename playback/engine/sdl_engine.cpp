@@ -37,7 +37,8 @@ public:
         device_.reset();
     }
 
-    StreamHandle StreamCreateFile(const QString& path) override {
+    using AudioOutput::StreamCreateFile;
+    StreamHandle StreamCreateFile(const std::filesystem::path& path) override {
         if (!device_) {
             return 0;
         }

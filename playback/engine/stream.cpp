@@ -25,7 +25,8 @@ constexpr std::chrono::milliseconds SHORTEST_IDLE_WAIT{10};
 
 }  // namespace
 
-std::unique_ptr<Stream> Stream::Open(const QString& path, const DeviceFormat& device) {
+std::unique_ptr<Stream> Stream::Open(const std::filesystem::path& path,
+                                     const DeviceFormat& device) {
     std::unique_ptr<Mpg123Decoder> decoder = Mpg123Decoder::Open(path);
     if (!decoder) {
         return nullptr;

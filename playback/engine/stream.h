@@ -3,14 +3,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <stop_token>
 #include <thread>
 #include <vector>
-
-#include <QString>
 
 #include "playback/engine/audio_device.h"
 #include "playback/engine/device_format.h"
@@ -32,7 +31,8 @@ namespace tunvell::engine {
 class Stream final : public MixSource {
 public:
     // nullptr when the file cannot be opened or holds no MPEG audio.
-    static std::unique_ptr<Stream> Open(const QString& path, const DeviceFormat& device);
+    static std::unique_ptr<Stream> Open(const std::filesystem::path& path,
+                                        const DeviceFormat& device);
     ~Stream() override;
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;

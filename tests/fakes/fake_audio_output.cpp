@@ -65,8 +65,9 @@ void FakeAudioOutput::Free() {
     }
 }
 
-StreamHandle FakeAudioOutput::StreamCreateFile(const QString& path) {
-    calls.push_back("StreamCreateFile(" + path.toStdString() + ")");
+StreamHandle FakeAudioOutput::StreamCreateFile(const std::filesystem::path& bytes) {
+    calls.push_back("StreamCreateFile(" + bytes.string() + ")");
+    const QString path = QString::fromStdString(bytes.string());
     const auto file = files_.find(path);
     if (file == files_.end()) {
         return 0;

@@ -48,7 +48,9 @@ public:
 
     bool Init() override;
     void Free() override;
-    StreamHandle StreamCreateFile(const QString& path) override;
+    using AudioOutput::StreamCreateFile;
+    // Logs and looks up the path's bytes read as UTF-8.
+    StreamHandle StreamCreateFile(const std::filesystem::path& bytes) override;
     bool StreamFree(StreamHandle handle) override;
     bool ChannelPlay(StreamHandle handle, bool restart) override;
     bool ChannelPause(StreamHandle handle) override;

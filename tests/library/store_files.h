@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "library/song_database.h"
+
 namespace tunvell::testing {
 
 // Runs statements on the file, creating it when missing; false on any error.
@@ -70,6 +72,17 @@ inline QStringList StoredPaths(const QString& fileName) {
     sqlite3_finalize(select);
     sqlite3_close(db);
     return paths;
+}
+
+// Every path the store reads back, as the list shows them.
+inline QStringList AllPathsShown(SongDatabase& store) {
+    std::vector<SongPath> paths;
+    store.ReadAllPaths(paths);
+    QStringList shown;
+    for (const SongPath& path : paths) {
+        shown.append(ShownPath(path));
+    }
+    return shown;
 }
 
 inline bool WriteBytes(const QString& fileName, const QByteArray& bytes) {

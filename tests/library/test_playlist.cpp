@@ -28,6 +28,12 @@ QStringList Items(const QListWidget& list) {
     return texts;
 }
 
+// The path a lookup found as the list would show it; "" when none was found.
+QString Found(const QString& databaseName, const QString& text) {
+    const SongLookup lookup = LookupSongPath(databaseName, text);
+    return lookup.outcome == LookupOutcome::Found ? ShownPath(lookup.path) : QString();
+}
+
 void PrepareStore(const QString& file, Store store, const QStringList& records) {
     QFile::remove(file);
     if (store == Store::Garbage) {
@@ -187,7 +193,7 @@ void PlaylistTest::lookupFindsTheFirstRecordOfThatFileName() {
     QFETCH(QString, text);
     QFETCH(QString, path);
     PrepareStore(dir_->FilePath(SONG_DATABASE_NAME), store, records);
-    QCOMPARE(LookupSongPath(SONG_DATABASE_NAME, text), path);
+    QCOMPARE(Found(SONG_DATABASE_NAME, text), path);
 }
 
 void PlaylistTest::everyOperationUsesTheStoreOfTheCurrentDirectory() {
@@ -200,21 +206,20 @@ void PlaylistTest::everyOperationUsesTheStoreOfTheCurrentDirectory() {
 
     RefreshPlaylist(*list_, *statusBar_);
     QCOMPARE(Items(*list_), QStringList{x});
-    QCOMPARE(LookupSongPath(SONG_DATABASE_NAME, x), QStringLiteral("/a/x.mp3"));
+    QCOMPARE(Found(SONG_DATABASE_NAME, x), QStringLiteral("/a/x.mp3"));
 
     // Nothing is cached: another program's record shows at the next call.
     QVERIFY(ExecuteOn(dir_->FilePath(SONG_DATABASE_NAME), "INSERT INTO songs VALUES ('/c/z.mp3')"));
-    QCOMPARE(LookupSongPath(SONG_DATABASE_NAME, QStringLiteral("z.mp3")),
-             QStringLiteral("/c/z.mp3"));
+    QCOMPARE(Found(SONG_DATABASE_NAME, QStringLiteral("z.mp3")), QStringLiteral("/c/z.mp3"));
 
     QVERIFY(QDir::setCurrent(other.path()));
-    QCOMPARE(LookupSongPath(SONG_DATABASE_NAME, x), QString());
-    QCOMPARE(LookupSongPath(SONG_DATABASE_NAME, y), QStringLiteral("/b/y.mp3"));
+    QCOMPARE(Found(SONG_DATABASE_NAME, x), QString());
+    QCOMPARE(Found(SONG_DATABASE_NAME, y), QStringLiteral("/b/y.mp3"));
     RefreshPlaylist(*list_, *statusBar_);
     QCOMPARE(Items(*list_), QStringList{y});
 
     QVERIFY(QDir::setCurrent(empty.path()));
-    QCOMPARE(LookupSongPath(SONG_DATABASE_NAME, y), QString());
+    QCOMPARE(Found(SONG_DATABASE_NAME, y), QString());
     RefreshPlaylist(*list_, *statusBar_);
     QCOMPARE(list_->count(), 0);
     QCOMPARE(statusBar_->PartText(1), QStringLiteral("歌曲：0 首"));

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "library/playlist.h"
 #include "library/song_database.h"
 #include "tests/library/other_process.h"
 #include "tests/library/store_files.h"
@@ -52,6 +53,8 @@ private Q_SLOTS:
     void addRecordsIsAllOrNothing();
     void clearFailsWhileAnotherProcessHoldsALock_data();
     void clearFailsWhileAnotherProcessHoldsALock();
+    void aStoreHeldBeyondTheWaitIsUnreadableNotMissing_data();
+    void aStoreHeldBeyondTheWaitIsUnreadableNotMissing();
     void unwritableStore_data();
     void unwritableStore();
     void createEmptyNeverTouchesAnExistingFile();
@@ -69,7 +72,7 @@ void SongDatabaseTest::recordsComeBackInStoredOrder() {
         SongDatabase store;
         QVERIFY(store.Open(StorePath()));
         QCOMPARE(store.RecordCount(), 0);
-        QCOMPARE(store.ReadPath(), QString());
+        QCOMPARE(ShownPath(store.ReadPath()), QString());
         for (const QString& path : paths.mid(0, 4)) {
             store.AddRecord(path);
         }
@@ -81,16 +84,16 @@ void SongDatabaseTest::recordsComeBackInStoredOrder() {
     SongDatabase store;
     QVERIFY(store.Open(StorePath()));
     QCOMPARE(store.RecordCount(), paths.size());
-    QCOMPARE(store.ReadAllPaths(), paths);
+    QCOMPARE(AllPathsShown(store), paths);
     QStringList walked;
     for (int i = 0; i < store.RecordCount(); ++i) {
-        walked.append(store.ReadPath());
+        walked.append(ShownPath(store.ReadPath()));
         store.Skip();
     }
     QCOMPARE(walked, paths);
-    QCOMPARE(store.ReadPath(), QString());
+    QCOMPARE(ShownPath(store.ReadPath()), QString());
     store.Skip();
-    QCOMPARE(store.ReadPath(), QString());
+    QCOMPARE(ShownPath(store.ReadPath()), QString());
 }
 
 void SongDatabaseTest::cursorKeepsItsPlaceAcrossWrites() {
@@ -99,10 +102,10 @@ void SongDatabaseTest::cursorKeepsItsPlaceAcrossWrites() {
     QVERIFY(store.Open(StorePath()));
     store.Skip();
     store.AddRecord(QStringLiteral("/3.mp3"));
-    QCOMPARE(store.ReadPath(), QStringLiteral("/2.mp3"));
+    QCOMPARE(ShownPath(store.ReadPath()), QStringLiteral("/2.mp3"));
     store.AddRecord(QStringLiteral("/4.mp3"));
     store.Skip();
-    QCOMPARE(store.ReadPath(), QStringLiteral("/3.mp3"));
+    QCOMPARE(ShownPath(store.ReadPath()), QStringLiteral("/3.mp3"));
     QCOMPARE(store.RecordCount(), 4);
 }
 
@@ -169,14 +172,14 @@ void SongDatabaseTest::notAStoreIsRefusedAndLeftAsItWas() {
     const QStringList entriesBefore = FolderEntries(folder.path());
 
     SongDatabase store;
-    QVERIFY(!store.Open(file));
+    QCOMPARE(store.OpenStore(file), StoreAccess::NoStore);
     QVERIFY(!store.IsOpen());
     QCOMPARE(store.RecordCount(), 0);
-    QCOMPARE(store.ReadPath(), QString());
+    QCOMPARE(ShownPath(store.ReadPath()), QString());
     store.Skip();
     store.AddRecord(QStringLiteral("/a.mp3"));
     QCOMPARE(store.AddRecords({QStringLiteral("/b.mp3")}), 0);
-    QVERIFY(store.ReadAllPaths().isEmpty());
+    QVERIFY(AllPathsShown(store).isEmpty());
     QVERIFY(!store.Clear());
     store.Close();
 
@@ -194,7 +197,7 @@ void SongDatabaseTest::addRecordIsCommittedWhenItReturns() {
             // Static, so that the child's _exit skips its destructor.
             static SongDatabase store;
             store.Open(file);
-            store.ReadPath();
+            ShownPath(store.ReadPath());
             store.AddRecord(QStringLiteral("/new.mp3"));
             return true;
         },
@@ -255,6 +258,38 @@ void SongDatabaseTest::clearFailsWhileAnotherProcessHoldsALock() {
     // The store itself stays, empty and usable.
     QVERIFY(store.Open(file));
     QCOMPARE(store.RecordCount(), 0);
+}
+
+void SongDatabaseTest::aStoreHeldBeyondTheWaitIsUnreadableNotMissing_data() {
+    QTest::addColumn<LockHolder::Kind>("kind");
+    QTest::addColumn<StoreAccess>("access");
+    QTest::addColumn<LookupOutcome>("outcome");
+    // Readers share the file with a reader and with a writer that has not
+    // begun to write; only an exclusive lock keeps them out.
+    QTest::newRow("reading") << LockHolder::Kind::Reading << StoreAccess::Ok
+                             << LookupOutcome::Found;
+    QTest::newRow("writing") << LockHolder::Kind::Writing << StoreAccess::Ok
+                             << LookupOutcome::Found;
+    QTest::newRow("exclusive") << LockHolder::Kind::Exclusive << StoreAccess::Unreadable
+                               << LookupOutcome::StoreUnreadable;
+}
+
+void SongDatabaseTest::aStoreHeldBeyondTheWaitIsUnreadableNotMissing() {
+    QFETCH(LockHolder::Kind, kind);
+    QFETCH(StoreAccess, access);
+    QFETCH(LookupOutcome, outcome);
+    const QString file = StorePath();
+    QVERIFY(WriteStore(file, {QStringLiteral("/m/a.mp3")}));
+    LockHolder other(file, kind);
+    QVERIFY(other.Held());
+    SongDatabase store;
+    QCOMPARE(store.OpenStore(file), access);
+    store.Close();
+    QCOMPARE(LookupSongPath(file, QStringLiteral("a.mp3")).outcome, outcome);
+    // A name the store does not hold is no different while it cannot be read.
+    const LookupOutcome absent =
+        outcome == LookupOutcome::Found ? LookupOutcome::NotFound : outcome;
+    QCOMPARE(LookupSongPath(file, QStringLiteral("b.mp3")).outcome, absent);
 }
 
 void SongDatabaseTest::unwritableStore_data() {

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -10,6 +12,10 @@
 #include "tests/scan/folder_tree.h"
 
 using tunvell::FolderWalkHooks;
+using tunvell::PathOfText;
+using tunvell::ShownPath;
+using tunvell::SongPath;
+using tunvell::StoredBytes;
 using tunvell::WalkFolderTree;
 using tunvell::testing::FolderTree;
 
@@ -20,9 +26,9 @@ namespace {
 QStringList Walk(const QString& root, bool* finished = nullptr) {
     QStringList found;
     FolderWalkHooks hooks;
-    hooks.fileFound = [&found](const QString& path) { found.append(path); };
+    hooks.fileFound = [&found](const SongPath& path) { found.append(ShownPath(path)); };
     hooks.letEventsRun = [] { return true; };
-    const bool ran = WalkFolderTree(root + QLatin1Char('/'), hooks);
+    const bool ran = WalkFolderTree(PathOfText(root + QLatin1Char('/')), hooks);
     if (finished != nullptr) {
         *finished = ran;
     }
@@ -162,7 +168,7 @@ private Q_SLOTS:
                                             QStringLiteral("z/4.mp3")}));
     }
 
-    void namesOutsideTheFileNameEncodingAreSkipped() {
+    void namesThatAreNotTextAreReportedByTheirBytes() {
         const FolderTree tree({QStringLiteral("歌曲.mp3")});
         const QByteArray root = QFile::encodeName(tree.Root());
         const QByteArray badFile = root + "/bad\xff\xfe.mp3";
@@ -172,13 +178,21 @@ private Q_SLOTS:
         QVERIFY(::close(::open((badFolder + "/inside.mp3").constData(), O_CREAT | O_WRONLY,
                                0600)) == 0);
 
-        const QStringList found = Walk(tree.Root());
+        QList<QByteArray> found;
+        FolderWalkHooks hooks;
+        hooks.fileFound = [&found](const SongPath& path) { found.append(StoredBytes(path)); };
+        hooks.letEventsRun = [] { return true; };
+        QVERIFY(WalkFolderTree(PathOfText(tree.Root()), hooks));
         // Qt cannot remove these names itself.
         ::unlink((badFolder + "/inside.mp3").constData());
         ::rmdir(badFolder.constData());
         ::unlink(badFile.constData());
-        QCOMPARE(found, tree.Paths({QStringLiteral("歌曲.mp3")}));
-        QVERIFY(QFileInfo::exists(found.first()));
+        // The folder first, then the files in the order the system lists them.
+        QCOMPARE(found.size(), 3);
+        QCOMPARE(found[0], badFolder + "/inside.mp3");
+        std::sort(found.begin() + 1, found.end());
+        QCOMPARE(found[1], badFile);
+        QCOMPARE(found[2], QFile::encodeName(tree.Path(QStringLiteral("歌曲.mp3"))));
     }
 
     void theCallerCanEndTheWalkAtAnyPause_data() {
@@ -201,9 +215,9 @@ private Q_SLOTS:
         QStringList found;
         int pauses = 0;
         FolderWalkHooks hooks;
-        hooks.fileFound = [&found](const QString& path) { found.append(path); };
+        hooks.fileFound = [&found](const SongPath& path) { found.append(ShownPath(path)); };
         hooks.letEventsRun = [&] { return ++pauses != stopAtPause; };
-        QCOMPARE(WalkFolderTree(tree.Root() + QLatin1Char('/'), hooks), finished);
+        QCOMPARE(WalkFolderTree(PathOfText(tree.Root() + QLatin1Char('/')), hooks), finished);
         QCOMPARE(found, tree.Paths(expected));
         if (stopAtPause != 0) {
             QCOMPARE(pauses, stopAtPause);

@@ -8,6 +8,7 @@
 #include "scan/scan_window.h"
 #include "scan/scan_window_controls.h"
 #include "tests/fakes/main_window_fixture.h"
+#include "tests/library/store_files.h"
 #include "tests/scan/fake_event_waits.h"
 
 namespace tunvell::testing {
@@ -51,7 +52,7 @@ public:
         if (!store.Open(StoreFile())) {
             return std::nullopt;
         }
-        return store.ReadAllPaths();
+        return AllPathsShown(store);
     }
 
     MainWindowFixture main;

@@ -59,7 +59,8 @@ private Q_SLOTS:
         QFETCH(int, rate);
         QFETCH(int, channels);
         QFETCH(qint64, frames);
-        const auto decoder = Mpg123Decoder::Open(FixturePath(file));
+        const auto decoder =
+            Mpg123Decoder::Open(QFile::encodeName(FixturePath(file)).toStdString());
         QVERIFY(decoder);
         QCOMPARE(decoder->Rate(), rate);
         QCOMPARE(decoder->Channels(), channels);
@@ -80,11 +81,13 @@ private Q_SLOTS:
     }
     void seekIsSampleAccurate() {
         QFETCH(qint64, frame);
-        const auto reference = Mpg123Decoder::Open(FixturePath(QStringLiteral("tone_1000.mp3")));
+        const auto reference = Mpg123Decoder::Open(
+            QFile::encodeName(FixturePath(QStringLiteral("tone_1000.mp3"))).toStdString());
         QVERIFY(reference);
         const std::vector<std::int16_t> straight = DecodeToEnd(*reference);
 
-        const auto decoder = Mpg123Decoder::Open(FixturePath(QStringLiteral("tone_1000.mp3")));
+        const auto decoder = Mpg123Decoder::Open(
+            QFile::encodeName(FixturePath(QStringLiteral("tone_1000.mp3"))).toStdString());
         QVERIFY(decoder);
         DecodeToEnd(*decoder);  // seek backwards from the end, the harder way
         QVERIFY(decoder->SeekFrame(frame));
@@ -100,7 +103,7 @@ private Q_SLOTS:
     }
     void refusesWhatIsNoSong() {
         QFETCH(QString, path);
-        QVERIFY(!Mpg123Decoder::Open(path));
+        QVERIFY(!Mpg123Decoder::Open(QFile::encodeName(path).toStdString()));
     }
 
     // A FIFO has no end and no writer: opening it must neither block nor play.
@@ -108,7 +111,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString fifo = dir.filePath(QStringLiteral("pipe.mp3"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        QVERIFY(!Mpg123Decoder::Open(fifo));
+        QVERIFY(!Mpg123Decoder::Open(QFile::encodeName(fifo).toStdString()));
     }
 
     void refusesUnreadableFile() {
@@ -120,7 +123,7 @@ private Q_SLOTS:
         if (probe.open(QIODevice::ReadOnly)) {
             QSKIP("this user reads files without read permission (root)");
         }
-        QVERIFY(!Mpg123Decoder::Open(path));
+        QVERIFY(!Mpg123Decoder::Open(QFile::encodeName(path).toStdString()));
     }
 };
 
