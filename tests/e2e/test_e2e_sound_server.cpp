@@ -34,26 +34,47 @@ constexpr double SOUND_RMS = 0.05;
 const QPoint PLAY_BUTTON(97, 111);
 const QPoint VOLUME_SLIDER(229, 54);
 
+// The pitch of each tenth of a second of the song, as made (see Pitches).
+std::vector<double> g_songPitches;
+
+// Where in the song a pitch is heard: read off the song's own pitches, so
+// that the law of the sweep does not matter, only that it rises.
 double PlaceOfPitch(double hertz) {
-    return (hertz - SWEEP_FROM_HZ) / (SWEEP_TO_HZ - SWEEP_FROM_HZ) * SWEEP_SECONDS;
+    const auto above = std::lower_bound(g_songPitches.begin(), g_songPitches.end(), hertz);
+    if (above == g_songPitches.begin() || above == g_songPitches.end()) {
+        return above == g_songPitches.begin() ? 0.0 : SWEEP_SECONDS;
+    }
+    const double from = *(above - 1);
+    const double share = (hertz - from) / (*above - from);
+    return (static_cast<double>(above - g_songPitches.begin()) - 1 + share) / 10;
 }
 
-// The recording cut into tenths of a second: each one's pitch from its rising
-// zero crossings, or nullopt when it is silent.
+// The recording cut into tenths of a second: each one's pitch from the time
+// between its first and last rising zero crossings, or nullopt when it is
+// silent.
 std::vector<std::optional<double>> Pitches(const std::vector<float>& samples) {
     constexpr size_t STRETCH = SAMPLE_RATE / 10;
     std::vector<std::optional<double>> pitches;
     for (size_t from = 0; from + STRETCH <= samples.size(); from += STRETCH) {
         double energy = 0;
         int rises = 0;
+        double first = 0;
+        double last = 0;
         for (size_t i = from; i < from + STRETCH; ++i) {
             energy += static_cast<double>(samples[i]) * samples[i];
-            rises += i > from && samples[i - 1] < 0.0f && samples[i] >= 0.0f ? 1 : 0;
+            if (i > from && samples[i - 1] < 0.0f && samples[i] >= 0.0f) {
+                // Where the line between the two samples crosses zero.
+                const double at = static_cast<double>(i - 1) +
+                                  samples[i - 1] / static_cast<double>(samples[i - 1] - samples[i]);
+                first = rises == 0 ? at : first;
+                last = at;
+                ++rises;
+            }
         }
-        if (std::sqrt(energy / STRETCH) < SOUND_RMS) {
+        if (std::sqrt(energy / STRETCH) < SOUND_RMS || rises < 3) {
             pitches.emplace_back(std::nullopt);
         } else {
-            pitches.emplace_back(rises * 10.0);
+            pitches.emplace_back((rises - 1) * SAMPLE_RATE / (last - first));
         }
     }
     return pitches;
@@ -77,6 +98,7 @@ std::optional<Heard> FirstSound(const std::vector<float>& samples) {
 }
 std::optional<double> LastPlace(const std::vector<float>& samples) {
     const auto pitches = Pitches(samples);
+
     for (size_t i = pitches.size(); i-- > 2;) {
         if (pitches[i] && pitches[i - 1] && pitches[i - 2]) {
             return PlaceOfPitch(*pitches[i - 1]) + 0.1;
@@ -134,6 +156,20 @@ void SoundServerTest::initTestCase() {
              QStringLiteral("%1-%2").arg(SWEEP_FROM_HZ).arg(SWEEP_TO_HZ), QStringLiteral("vol"),
              QStringLiteral("0.5")},
             system, 60000));
+    QFile made(wav);
+    QVERIFY(made.open(QIODevice::ReadOnly));
+    const QByteArray bytes = made.readAll();
+    const qsizetype data = bytes.indexOf("data") + 8;
+    QVERIFY(data > 8);
+    std::vector<float> left;
+    const auto* frames = reinterpret_cast<const std::int16_t*>(bytes.constData() + data);
+    for (qsizetype i = 0; i < (bytes.size() - data) / 4; ++i) {
+        left.push_back(static_cast<float>(frames[2 * i]) / 32768.0f);
+    }
+    for (const auto& pitch : Pitches(left)) {
+        QVERIFY(pitch && (g_songPitches.empty() || *pitch > g_songPitches.back()));
+        g_songPitches.push_back(*pitch);
+    }
     QVERIFY(
         Run(QStringLiteral("lame"),
             {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("192"), wav, song_},
