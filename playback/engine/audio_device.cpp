@@ -83,6 +83,10 @@ bool AudioDevice::Lost(std::chrono::milliseconds stall) const {
     return quiet > stall;
 }
 
+void AudioDevice::ReleaseThreadState() {
+    SDL_TLSCleanup();
+}
+
 void AudioDevice::Callback(void* self, std::uint8_t* bytes, int length) {
     auto* device = static_cast<AudioDevice*>(self);
     device->lastCallbackNs_.store(NowNs(), std::memory_order_relaxed);

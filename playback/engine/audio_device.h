@@ -24,6 +24,10 @@ public:
     // it was unplugged), or it has stopped asking for frames for `stall`.
     bool Lost(std::chrono::milliseconds stall) const;
 
+    // Frees what SDL keeps for the calling thread (its error text): a thread
+    // other than SDL's own that opened devices calls it before it ends.
+    static void ReleaseThreadState();
+
 private:
     explicit AudioDevice(MixList& sources) : sources_(sources) {}
     static void Callback(void* self, std::uint8_t* bytes, int length);

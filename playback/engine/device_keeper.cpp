@@ -76,6 +76,7 @@ void DeviceKeeper::Watch(std::stop_token stop) {
             }
         }
     }
+    AudioDevice::ReleaseThreadState();
 }
 
 }  // namespace tunvell::engine
