@@ -285,20 +285,22 @@ void SoundServerTest::pausedSongResumesInPlaceAfterTheServerRestarts() {
     QVERIFY2(pausedAt && *pausedAt > 1, "the song was not heard before the pause");
 
     QVERIFY(RestartServer(1000));
-    Recorder after;
-    QVERIFY(after.Start(PlayerEnvironment(), scratch_.filePath(QStringLiteral("after.raw"))));
-    QTest::qWait(2500);  // still paused: silence, and the device found again
+    Recorder whilePaused;
+    QVERIFY(
+        whilePaused.Start(PlayerEnvironment(), scratch_.filePath(QStringLiteral("paused.raw"))));
+    QTest::qWait(2500);  // the device is found again meanwhile
+    QVERIFY2(!FirstSound(whilePaused.Stop()), "sound while paused");
+
+    Recorder resumed;
+    QVERIFY(resumed.Start(PlayerEnvironment(), scratch_.filePath(QStringLiteral("resumed.raw"))));
     QVERIFY(desktop.Click(*window, PLAY_BUTTON.x(), PLAY_BUTTON.y()));
     QTest::qWait(2500);
-    const std::vector<float> recorded = after.Stop();
-    const std::optional<Heard> heard = FirstSound(recorded);
+    const std::optional<Heard> heard = FirstSound(resumed.Stop());
     QVERIFY2(heard, "no sound after resuming");
-    const QString report = QStringLiteral("heard after %1 s at %2 s of the song; paused at %3 s")
-                               .arg(heard->at)
+    const QString report = QStringLiteral("heard at %1 s of the song; paused at %2 s")
                                .arg(heard->place)
                                .arg(*pausedAt);
     qInfo("%s", qPrintable(report));
-    QVERIFY2(heard->at > 2.0, qPrintable(report));  // nothing while paused
     QVERIFY2(std::abs(heard->place - *pausedAt) < 1.0, qPrintable(report));
 }
 
