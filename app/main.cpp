@@ -1,12 +1,15 @@
 #include <cstdio>
+#include <optional>
 
 #include <QApplication>
-#include <QDir>
+#include <QDebug>
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "app/display_check.h"
 #include "app/main_window.h"
 #include "app/shell.h"
+#include "core/file_locations.h"
 #include "core/local_clock.h"
 #include "core/player_state.h"
 #include "core/qt_prompts.h"
@@ -20,9 +23,10 @@ namespace {
 
 #ifdef NDEBUG
 // A desktop program has no console to talk to: the release build keeps quiet
-// and only lets a fatal message through.
+// and only lets through what ends the program (a fatal message, or the
+// player's own critical line when it cannot start).
 void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtFatalMsg) {
+    if (type == QtFatalMsg || type == QtCriticalMsg) {
         std::fputs(qPrintable(message), stderr);
         std::fputc('\n', stderr);
     }
@@ -47,7 +51,13 @@ int main(int argc, char* argv[]) {
 #ifdef NDEBUG
     qInstallMessageHandler(QuietMessages);
 #endif
+    if (const std::optional<QString> problem = tunvell::DisplayProblem(argc, argv)) {
+        qCritical().noquote() << *problem;
+        return 1;
+    }
     QApplication app(argc, argv);
+    // Desktops match the window to its menu entry, and so to its icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tunvell"));
     QApplication::setQuitOnLastWindowClosed(false);
     // The program speaks Chinese whatever the locale, so Qt's own buttons and
     // dialogs ("是", "否", the file dialog) do too, where the translation exists.
@@ -56,9 +66,10 @@ int main(int argc, char* argv[]) {
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&qtTexts);
     }
-    const QString programDirectory = QCoreApplication::applicationDirPath();
-    // "name.edb" is opened by its relative name and so found beside the program.
-    QDir::setCurrent(programDirectory);
+    const tunvell::FileLocations files = tunvell::DecideFileLocations(
+        QCoreApplication::applicationDirPath(), tunvell::SystemEnvironment);
+    // "name.edb" is opened by its relative name and so found in the data folder.
+    tunvell::EnterFileLocations(files);
 
     tunvell::PlayerState state;
     tunvell::AllocateSpectrumBuffers(state);
@@ -74,7 +85,7 @@ int main(int argc, char* argv[]) {
     tunvell::SystemClock clock;
     tunvell::MersenneRandom random;
     tunvell::MainWindow window(
-        tunvell::Services{state, *audio, mixer, prompts, clock, random, programDirectory});
+        tunvell::Services{state, *audio, mixer, prompts, clock, random, files});
     QObject::connect(&window, &tunvell::MainWindow::windowDestroyed, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     tunvell::StartPlayer(window);

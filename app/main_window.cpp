@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
@@ -11,6 +12,7 @@
 #include "app/tray_menu.h"
 #include "core/clock_tick.h"
 #include "library/playlist.h"
+#include "library/song_database.h"
 #include "scan/scan_window.h"
 #include "settings/settings_file.h"
 #include "settings/settings_window.h"
@@ -35,7 +37,7 @@ void CentreOnScreen(QWidget& window) {
 MainWindow::MainWindow(Services services)
     : services_(services),
       ui_(std::make_unique<Ui::MainWindow>()),
-      settings_(std::make_unique<SettingsFile>(SettingsPathIn(services.programDirectory))) {
+      settings_(std::make_unique<SettingsFile>(SettingsPathIn(services.files.settingsFolder))) {
     ui_->setupUi(this);
     setFixedSize(size());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -109,7 +111,8 @@ void MainWindow::DestroyWindow() {
 }
 
 void MainWindow::OpenScanWindow() {
-    ScanWindow window(*transport_, *ui_->列表框歌曲, services_.prompts, services_.clock);
+    ScanWindow window(*transport_, *ui_->列表框歌曲, services_.prompts, services_.clock,
+                      QDir(services_.files.dataFolder).filePath(SONG_DATABASE_NAME));
     window.exec();
 }
 

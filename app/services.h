@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "core/file_locations.h"
 
 namespace tunvell {
 
@@ -20,7 +20,7 @@ struct Services {
     Prompts& prompts;
     LocalClock& clock;
     RandomSource& random;
-    QString programDirectory;  // holds "config.ini"; "name.edb" is found in the current directory
+    FileLocations files;  // decided at start-up; "name.edb" is also found in the current directory
 };
 
 }  // namespace tunvell

@@ -17,19 +17,19 @@ constexpr int TRAY_CONTEXT = 3;
 
 }  // namespace
 
-std::optional<int> TrayEventType(QSystemTrayIcon::ActivationReason reason) {
+QList<int> TrayEventTypes(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
         case QSystemTrayIcon::Trigger:
-            return TRAY_LEFT_RELEASE;
+            return {TRAY_LEFT_RELEASE};
         case QSystemTrayIcon::DoubleClick:
-            return TRAY_DOUBLE_CLICK;
+            return {TRAY_LEFT_RELEASE, TRAY_DOUBLE_CLICK};
         case QSystemTrayIcon::Context:
-            return TRAY_CONTEXT;
+            return {TRAY_CONTEXT};
         case QSystemTrayIcon::MiddleClick:
         case QSystemTrayIcon::Unknown:
             break;
     }
-    return std::nullopt;
+    return {};
 }
 
 TrayMenu::TrayMenu(MainWindow& window)
@@ -64,12 +64,7 @@ void TrayMenu::AddIcon() {
         icon_->setToolTip(QStringLiteral("Tunvell v3.6"));
         // No context menu is given to the icon: the platform would then pop it
         // up by itself, and the right button belongs to HandleTrayEvent.
-        connect(icon_.get(), &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (const std::optional<int> type = TrayEventType(reason)) {
-                        HandleTrayEvent(*type);
-                    }
-                });
+        connect(icon_.get(), &QSystemTrayIcon::activated, this, &TrayMenu::Activated);
     }
     icon_->show();
 }
@@ -85,6 +80,12 @@ void TrayMenu::RemoveIcon() {
 
 bool TrayMenu::IconShown() const {
     return icon_ && icon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayMenu::Activated(QSystemTrayIcon::ActivationReason reason) {
+    for (const int type : TrayEventTypes(reason)) {
+        HandleTrayEvent(type);
+    }
 }
 
 void TrayMenu::HandleTrayEvent(int type) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 
+#include <QList>
 #include <QObject>
 #include <QSystemTrayIcon>
 
@@ -25,6 +25,8 @@ public:
     // True when the desktop has a tray that shows the icon.
     bool IconShown() const;
 
+    // An activation of the icon as Qt reports it: the event types it stands for.
+    void Activated(QSystemTrayIcon::ActivationReason reason);
     // 1: left button released, 2: double-click, 3: right button or context request.
     void HandleTrayEvent(int type);
 
@@ -38,8 +40,11 @@ private:
     std::unique_ptr<QSystemTrayIcon> icon_;
 };
 
-// The event type HandleTrayEvent takes for an activation of the tray icon, or
-// none for an action that is no event.
-std::optional<int> TrayEventType(QSystemTrayIcon::ActivationReason reason);
+// The event types HandleTrayEvent takes, in order, for an activation of the
+// tray icon; none for an action that is no event. Qt reports a double-click
+// as a single click followed by DoubleClick, the first for the first click and
+// the second in place of the second click's press and release; so DoubleClick
+// brings the second release (1) and then the double-click itself (2).
+QList<int> TrayEventTypes(QSystemTrayIcon::ActivationReason reason);
 
 }  // namespace tunvell

@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <utility>
+
 #include "core/clock_tick.h"
 #include "core/prompts.h"
 #include "library/item_text.h"
@@ -58,13 +60,14 @@ bool StillOpen(const QPointer<ScanWindow>& window) {
 }  // namespace
 
 ScanWindow::ScanWindow(Transport& transport, QListWidget& mainSongList, Prompts& prompts,
-                       LocalClock& clock, QWidget* parent, EventWaits* waits)
+                       LocalClock& clock, QString storeFile, QWidget* parent, EventWaits* waits)
     : QDialog(parent),
       ui_(std::make_unique<Ui::ScanWindow>()),
       transport_(transport),
       mainSongList_(&mainSongList),
       prompts_(prompts),
       clock_(clock),
+      storeFile_(std::move(storeFile)),
       ownWaits_(waits != nullptr ? nullptr : std::make_unique<RealEventWaits>()),
       waits_(waits != nullptr ? *waits : *ownWaits_) {
     ui_->setupUi(this);
@@ -161,10 +164,10 @@ void ScanWindow::ImportScanList() {
     for (int row = 0; row < list.count(); ++row) {
         items.append(list.item(row)->text());
     }
-    const ImportOutcome outcome = ImportIntoSongStore(SongFilesOf(items), SONG_DATABASE_NAME);
+    const ImportOutcome outcome = ImportIntoSongStore(SongFilesOf(items), storeFile_);
     if (outcome.failure != ImportFailure::None) {
         prompts_.ShowMessage(
-            ImportFailureText(outcome.failure, QFileInfo(SONG_DATABASE_NAME).absoluteFilePath()),
+            ImportFailureText(outcome.failure, QFileInfo(storeFile_).absoluteFilePath()),
             QStringLiteral("提示"), BoxIcon::Warning, BoxButtons::Ok);
         return;
     }
@@ -196,10 +199,10 @@ void ScanWindow::ClearScanList() {
 void ScanWindow::ClearSongDatabase() {
     FlushFoundFiles();
     transport_.StopPlayback();
-    const QFileInfo storeFile(SONG_DATABASE_NAME);
+    const QFileInfo storeFile(storeFile_);
     const bool storePresent = storeFile.exists() || storeFile.isSymLink();
     SongDatabase store;
-    store.Open(SONG_DATABASE_NAME);
+    store.Open(storeFile_);
     const QPointer<ScanWindow> self(this);
     const BoxAnswer answer = prompts_.ShowMessage(
         QStringLiteral("当前音乐数据库共有歌曲 %1 首，您是否要全部清空？").arg(store.RecordCount()),
@@ -229,7 +232,7 @@ bool ScanWindow::ClearWithRetries(SongDatabase& store) {
         if (!StillOpen(self)) {
             return false;
         }
-        cleared = (store.IsOpen() || store.Open(SONG_DATABASE_NAME)) && store.Clear();
+        cleared = (store.IsOpen() || store.Open(storeFile_)) && store.Clear();
     }
     const bool opened = store.IsOpen();
     store.Close();

@@ -30,9 +30,11 @@ class Transport;
 class ScanWindow : public QDialog {
     Q_OBJECT
 public:
-    // `waits` defaults to real waits on the event loop.
+    // `storeFile` is "name.edb" in the data folder, named in full so that the
+    // import creates it there or nowhere. `waits` defaults to real waits on the
+    // event loop.
     ScanWindow(Transport& transport, QListWidget& mainSongList, Prompts& prompts, LocalClock& clock,
-               QWidget* parent = nullptr, EventWaits* waits = nullptr);
+               QString storeFile, QWidget* parent = nullptr, EventWaits* waits = nullptr);
     ~ScanWindow() override;
 
     Ui::ScanWindow& Controls() { return *ui_; }
@@ -80,6 +82,7 @@ private:
     QPointer<QListWidget> mainSongList_;
     Prompts& prompts_;
     LocalClock& clock_;
+    const QString storeFile_;
     std::unique_ptr<EventWaits> ownWaits_;
     EventWaits& waits_;
     bool closed_ = false;

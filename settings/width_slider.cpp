@@ -20,7 +20,12 @@ int WidthSlider::Width() const {
 }
 
 void WidthSlider::OnAction() {
-    // The position already holds the action's result; the value follows later.
+    // The position already holds the action's result; the value is still the
+    // one before it. An action that leaves the thumb where it was (a key
+    // pressed at the end of the range, a click on the thumb) moved nothing.
+    if (sliderPosition() == value()) {
+        return;
+    }
     movedByUser_ = true;
     Q_EMIT movedByUser(sliderPosition());
 }

@@ -7,7 +7,8 @@ namespace tunvell {
 // The bar-width slider of the settings window. It remembers the width last set
 // by the program, even outside its range, and reports that number until the
 // user moves the thumb; from then on it reports the thumb's position. So a
-// width from the file that the slider cannot show is saved back unchanged.
+// width from the file that the slider cannot show is saved back unchanged, even
+// after a key or click that leaves the thumb where it was.
 class WidthSlider : public QSlider {
     Q_OBJECT
 public:
@@ -22,7 +23,8 @@ public:
     int Width() const;
 
 Q_SIGNALS:
-    // The user moved the thumb (dragging, clicking, keys or wheel).
+    // The user moved the thumb to another position (dragging, clicking, keys
+    // or wheel).
     void movedByUser(int position);
 
 private:

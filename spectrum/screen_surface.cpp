@@ -127,6 +127,10 @@ ScreenSurface::ScreenSurface(QWidget* parent, const QImage& picture, std::unique
 
 ScreenSurface::~ScreenSurface() = default;
 
+bool ScreenSurface::Refused() const {
+    return server_->Refused();
+}
+
 bool ScreenSurface::Show(const QRect& area) {
     if (server_->Refused()) {
         return false;
@@ -142,7 +146,11 @@ bool ScreenSurface::Show(const QRect& area) {
 }
 
 void ScreenSurface::paintEvent(QPaintEvent* event) {
-    Put(event->rect());
+    // The exposed area comes in the widget's own pixels; the window is in
+    // device pixels.
+    const QRectF exposed = event->rect();
+    const qreal ratio = devicePixelRatio();
+    Put(QRectF(exposed.topLeft() * ratio, exposed.size() * ratio).toAlignedRect());
 }
 
 bool ScreenSurface::Put(QRect area) {

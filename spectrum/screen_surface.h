@@ -22,13 +22,18 @@ class ScreenSurface : public QWidget {
     Q_OBJECT
 public:
     // picture is the caller's and must outlive the surface; it is read when
-    // shown and on every expose.
+    // shown and on every expose. It is in device pixels, one picture pixel to
+    // one pixel of the window.
     static ScreenSurface* Create(QWidget* parent, const QImage& picture);
     ~ScreenSurface() override;
 
-    // Puts the area of the picture on the screen now. False when this window
-    // cannot show it; the surface has then hidden itself for good.
+    // Puts the area of the picture (in device pixels) on the screen now. False
+    // when this window cannot show it; the surface has then hidden itself for
+    // good.
     bool Show(const QRect& area);
+
+    // The window was found unable to take the picture; Qt paints it instead.
+    bool Refused() const;
 
     QPaintEngine* paintEngine() const override { return nullptr; }
 

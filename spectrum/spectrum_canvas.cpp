@@ -1,6 +1,7 @@
 #include "spectrum/spectrum_canvas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <QPaintEvent>
@@ -25,7 +26,7 @@ SpectrumCanvas::SpectrumCanvas(QWidget* parent)
     setLineWidth(1);
     // The frame and the image cover every pixel: nothing beneath needs painting.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    surface_ = ScreenSurface::Create(this, shown_);
+    surface_ = ScreenSurface::Create(this, device_.Image());
     if (surface_ != nullptr) {
         surface_->setGeometry(contentsRect());
     }
@@ -53,29 +54,52 @@ void SpectrumCanvas::FitImageToInterior() {
     }
 }
 
-void SpectrumCanvas::Present() {
+SpectrumCanvas::Changes SpectrumCanvas::TakeChanges() {
     const QRect changed = ChangedArea(shown_, image_);
-    if (changed.isEmpty()) {
+    if (!changed.isEmpty()) {
+        if (shown_.size() != image_.size()) {
+            // A separate buffer, never a shared copy: image_ is written every tick.
+            shown_ = QImage(image_.size(), image_.format());
+        }
+        // Only the changed rows differ; a new buffer comes with the whole
+        // picture changed.
+        const qsizetype stride = image_.bytesPerLine();
+        std::memcpy(shown_.scanLine(changed.top()), image_.constScanLine(changed.top()),
+                    static_cast<std::size_t>(stride * changed.height()));
+    }
+    // A new ratio (the window went to another screen) or size makes the whole
+    // device picture anew.
+    if (device_.Follow(shown_, devicePixelRatio())) {
+        return {shown_.rect(), device_.Image().rect()};
+    }
+    return {changed, device_.Update(shown_, changed)};
+}
+
+void SpectrumCanvas::Present() {
+    const Changes changes = TakeChanges();
+    if (changes.device.isEmpty()) {
         return;  // a still spectrum (silence, a paused song) costs no drawing
     }
-    if (shown_.size() != image_.size()) {
-        // A separate buffer, never a shared copy: image_ is written every tick.
-        shown_ = QImage(image_.size(), image_.format());
-    }
-    // Only the changed rows differ; a new buffer comes with the whole picture
-    // changed.
-    const qsizetype stride = image_.bytesPerLine();
-    std::memcpy(shown_.scanLine(changed.top()), image_.constScanLine(changed.top()),
-                static_cast<std::size_t>(stride * changed.height()));
     if (surface_ != nullptr) {
-        if (surface_->Show(changed)) {
+        if (surface_->Show(changes.device)) {
             return;
         }
         surface_ = nullptr;  // hidden for good; Qt paints the picture from now on
     }
     // Painted at once, from the tick: a posted update would cost the event loop
-    // another round 33 times a second.
-    repaint(changed.translated(contentsRect().topLeft()));
+    // another round 33 times a second. At a fractional ratio a block may reach
+    // a device pixel into the next picture pixel, and the last blocks into the
+    // device row and column the interior shares with the edge, as a child
+    // window there would cover them.
+    const qreal ratio = device_.Ratio();
+    const int margin = ratio == std::floor(ratio) ? 0 : 1;
+    repaint(changes.picture.adjusted(-margin, -margin, margin, margin)
+                .translated(contentsRect().topLeft()) &
+            rect());
+}
+
+bool SpectrumCanvas::ShowsDirectly() const {
+    return surface_ != nullptr && !surface_->Refused();
 }
 
 void SpectrumCanvas::Clear() {
@@ -129,11 +153,24 @@ void SpectrumCanvas::Line(int x1, int y, int x2) {
 
 void SpectrumCanvas::paintEvent(QPaintEvent* event) {
     FitImageToInterior();
+    // What is painted is shown from now on; the ratio may have changed too.
+    const Changes changes = TakeChanges();
+    if (surface_ != nullptr && !changes.device.isEmpty() && !surface_->Show(changes.device)) {
+        surface_ = nullptr;
+    }
     QPainter painter(this);
     if (!contentsRect().contains(event->rect())) {
         drawFrame(&painter);
     }
-    painter.drawImage(contentsRect().topLeft(), image_);
+    // Device pixel for device pixel: the picture carries the painter's ratio,
+    // and its corner goes on the device grid where a child window there would
+    // be placed (at a fractional ratio the widget's own corner falls between
+    // device pixels, and the picture would be sampled half a pixel off).
+    const qreal ratio = device_.Ratio();
+    const QPoint origin = mapTo(window(), QPoint(0, 0));
+    const QPoint corner = origin + contentsRect().topLeft();
+    const QPointF onGrid(std::round(corner.x() * ratio), std::round(corner.y() * ratio));
+    painter.drawImage(onGrid / ratio - QPointF(origin), device_.Image());
 }
 
 void SpectrumCanvas::resizeEvent(QResizeEvent* event) {

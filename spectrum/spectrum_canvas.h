@@ -5,6 +5,7 @@
 #include <QRgb>
 
 #include "core/colorref.h"
+#include "spectrum/device_picture.h"
 
 namespace tunvell {
 
@@ -37,8 +38,12 @@ public:
     // The interior, in widget coordinates offset by the edge.
     const QImage& Interior() const { return image_; }
 
+    // True while the picture goes straight to the X server rather than through
+    // paintEvent.
+    bool ShowsDirectly() const;
+
     // Puts the part of the picture that differs from the one shown last on the
-    // screen.
+    // screen, each picture pixel as a block of the screen's device pixels.
     void Present();
 
 protected:
@@ -50,6 +55,14 @@ private:
     // timer may draw on it before that; so the image follows the contents size
     // whenever the two differ, and only then is it allocated.
     void FitImageToInterior();
+    // Brings the shown picture and its device pixels up to the drawn one and to
+    // the screen's device-pixel ratio; gives the picture's pixels and the
+    // device pixels that changed (both empty when nothing did).
+    struct Changes {
+        QRect picture;
+        QRect device;
+    };
+    Changes TakeChanges();
     void HorizontalRun(long long y, long long fromX, long long toX);
     void VerticalRun(long long x, long long fromY, long long toY);
 
@@ -58,7 +71,8 @@ private:
     QRgb penPixel_;
     QRgb backgroundPixel_;
     QImage image_;
-    QImage shown_;  // the picture last handed to the screen, same size as image_
+    QImage shown_;          // the picture last handed to the screen, same size as image_
+    DevicePicture device_;  // shown_ in the screen's device pixels
     // Shows shown_ over the interior where the display allows it; null where
     // the picture goes through paintEvent instead.
     ScreenSurface* surface_ = nullptr;

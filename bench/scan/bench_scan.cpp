@@ -106,7 +106,8 @@ int main(int argc, char** argv) {
 
         QFile::remove(main.dir.FilePath(tunvell::SONG_DATABASE_NAME));
         tunvell::ScanWindow window(main.Player(), *main.Controls().列表框歌曲, main.prompts,
-                                   main.clock, nullptr, &waits);
+                                   main.clock, main.dir.FilePath(tunvell::SONG_DATABASE_NAME),
+                                   nullptr, &waits);
         window.show();
         window.Controls().编辑框1->setText(root);
         QElapsedTimer timer;

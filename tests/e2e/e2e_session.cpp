@@ -56,12 +56,27 @@ VirtualDisplay::~VirtualDisplay() {
 }
 
 bool VirtualDisplay::Start(const QString& runtimeDirectory, bool withWindowManager) {
+    Options options;
+    options.windowManager = withWindowManager;
+    return Start(runtimeDirectory, options);
+}
+
+void VirtualDisplay::StopServer() {
+    StopProcess(xvfb_);
+}
+
+bool VirtualDisplay::Start(const QString& runtimeDirectory, const Options& options) {
+    const bool withWindowManager = options.windowManager;
     // -displayfd picks a free display and tells which on the descriptor given.
     xvfb_.setProgram(QStringLiteral("Xvfb"));
-    xvfb_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
-                        QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
+    xvfb_.setArguments(QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                   QStringLiteral("-screen"), QStringLiteral("0"),
+                                   QStringLiteral("%1x%2x%3")
+                                       .arg(options.screen.width())
+                                       .arg(options.screen.height())
+                                       .arg(options.depth),
+                                   QStringLiteral("-nolisten"), QStringLiteral("tcp")} +
+                       options.serverArguments);
     // What the server says on its error stream (keymap warnings at every client)
     // would fill an unread pipe and stall the server.
     xvfb_.setStandardErrorFile(QProcess::nullDevice());
@@ -315,6 +330,16 @@ bool Desktop::ClickScreen(QPoint point, int button) const {
         .has_value();
 }
 
+bool Desktop::DoubleClickScreen(QPoint point) const {
+    return Run(QStringLiteral("xdotool"),
+               {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
+                QString::number(point.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+                QStringLiteral("1")},
+               environment_)
+        .has_value();
+}
+
 std::optional<QPoint> Desktop::TrayIcon(const QString& program, int timeoutMs) const {
     // The icon is a small window of the program's class embedded in the tray
     // host's panel; xwininfo gives its place on the screen.
@@ -386,6 +411,23 @@ bool Desktop::Type(const QString& window, const QString& text) const {
                {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text},
                environment_)
         .has_value();
+}
+
+std::optional<QString> ScanAndImport(const Desktop& desktop, const QString& mainWindow,
+                                     const QString& folder) {
+    if (!desktop.Click(mainWindow, 503, 28)) {  // 图形按钮扫描
+        return std::nullopt;
+    }
+    const auto scan = desktop.WaitForWindow(QStringLiteral("扫描文件"));
+    if (!scan || !desktop.Click(*scan, 100, 24) ||                         // 编辑框1
+        !desktop.Type(*scan, folder) || !desktop.Click(*scan, 274, 70)) {  // 按钮扫描
+        return std::nullopt;
+    }
+    QThread::msleep(500);
+    if (!desktop.Click(*scan, 274, 110)) {  // 按钮导入
+        return std::nullopt;
+    }
+    return scan;
 }
 
 }  // namespace tunvell::e2e

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -24,10 +25,22 @@ std::optional<QString> Run(const QString& program, const QStringList& arguments,
 // frames, focus and close requests as on a desktop.
 class VirtualDisplay {
 public:
+    struct Options {
+        bool windowManager = true;
+        // Bits per pixel of the screen; at 16 no window takes 32-bit pixels.
+        int depth = 24;
+        QSize screen{1024, 768};
+        // Further arguments for the server (say, "-auth FILE").
+        QStringList serverArguments;
+    };
+
     ~VirtualDisplay();
     // withWindowManager false leaves top-level windows mapped straight on the
     // root window, which lets a watcher see exactly when they appear.
     bool Start(const QString& runtimeDirectory, bool withWindowManager = true);
+    bool Start(const QString& runtimeDirectory, const Options& options);
+    // Ends the server, as a display that goes away does.
+    void StopServer();
     QString Name() const { return name_; }
     qint64 ServerPid() const { return xvfb_.processId(); }
     // The system environment with this display and its runtime directory.
@@ -103,6 +116,8 @@ public:
     bool DoubleClick(const QString& window, int x, int y) const;
     // Clicks with a button at screen coordinates.
     bool ClickScreen(QPoint point, int button) const;
+    // Two left clicks at screen coordinates, as quickly as a user's double-click.
+    bool DoubleClickScreen(QPoint point) const;
     // The centre of the program's icon in the tray, in screen coordinates.
     std::optional<QPoint> TrayIcon(const QString& program, int timeoutMs = 5000) const;
     bool Minimise(const QString& window) const;
@@ -117,5 +132,10 @@ public:
 private:
     QProcessEnvironment environment_;
 };
+
+// Opens the scan window from the main window, scans `folder` and clicks import.
+// The scan window, or nullopt where a step failed.
+std::optional<QString> ScanAndImport(const Desktop& desktop, const QString& mainWindow,
+                                     const QString& folder);
 
 }  // namespace tunvell::e2e

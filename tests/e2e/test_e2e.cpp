@@ -27,7 +27,6 @@ QString Fixture(const QString& name) {
 }
 
 // Client coordinates of a control's centre in the main window.
-const QPoint SCAN_BUTTON(503, 28);
 const QPoint SETTINGS_BUTTON(503, 109);
 const QPoint PLAY_BUTTON(97, 111);
 // The spectrum canvas inside its one-pixel edge.
@@ -236,15 +235,7 @@ void EndToEndTest::scanAndImportStoreTheSongs() {
     QVERIFY(StartPlayer(player));
 
     const Desktop desktop(PlayerEnvironment());
-    const auto main = MainWindow();
-    QVERIFY(desktop.Click(*main, SCAN_BUTTON.x(), SCAN_BUTTON.y()));
-    const auto scan = desktop.WaitForWindow(QStringLiteral("扫描文件"));
-    QVERIFY(scan.has_value());
-    QVERIFY(desktop.Click(*scan, 100, 24));  // 编辑框1
-    QVERIFY(desktop.Type(*scan, music.path()));
-    QVERIFY(desktop.Click(*scan, 274, 70));  // 按钮扫描
-    QTest::qWait(500);
-    QVERIFY(desktop.Click(*scan, 274, 110));  // 按钮导入
+    QVERIFY(ScanAndImport(desktop, *MainWindow(), music.path()).has_value());
     // The window closes itself after its countdown.
     QTRY_VERIFY_WITH_TIMEOUT(!desktop.WindowExists(QStringLiteral("扫描文件")), 12000);
 

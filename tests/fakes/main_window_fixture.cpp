@@ -11,7 +11,7 @@ namespace tunvell::testing {
 MainWindowFixture::MainWindowFixture() {
     AllocateSpectrumBuffers(state);
     window_ = std::make_unique<MainWindow>(
-        Services{state, audio, mixer, prompts, clock, random, dir.Path()});
+        Services{state, audio, mixer, prompts, clock, random, {dir.Path(), dir.Path()}});
 }
 
 MainWindowFixture::~MainWindowFixture() = default;

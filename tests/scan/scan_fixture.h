@@ -18,7 +18,8 @@ class ScanFixture {
 public:
     ScanFixture()
         : window(std::make_unique<ScanWindow>(main.Player(), *main.Controls().列表框歌曲,
-                                              main.prompts, main.clock, nullptr, &waits)) {}
+                                              main.prompts, main.clock, StoreFile(), nullptr,
+                                              &waits)) {}
 
     Ui::ScanWindow& Ui() { return window->Controls(); }
 

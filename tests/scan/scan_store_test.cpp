@@ -157,6 +157,31 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(f.main.dir.FilePath(QStringLiteral("gone.edb"))));
     }
 
+    void importIntoADataFolderThatCouldNotBeMadeNamesItAndWritesNothingElsewhere() {
+        const FolderTree tree({QStringLiteral("a.mp3")});
+        ScanFixture f;
+        // The data folder would lie below a file, so it was never made; the
+        // current directory is elsewhere.
+        QFile blocker(f.main.dir.FilePath(QStringLiteral("data")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString dataFolder = f.main.dir.FilePath(QStringLiteral("data/tunvell"));
+        ScanWindow window(f.main.Player(), *f.main.Controls().列表框歌曲, f.main.prompts,
+                          f.main.clock, QDir(dataFolder).filePath(QStringLiteral("name.edb")),
+                          nullptr, &f.waits);
+        window.Controls().编辑框1->setText(tree.Root());
+        window.ScanFolder();
+
+        window.Controls().按钮导入->click();
+
+        QCOMPARE(f.main.prompts.shown.size(), size_t(1));
+        const auto& box = f.main.prompts.shown.front();
+        QVERIFY2(box.text.contains(dataFolder), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QStringLiteral("没有导入任何歌曲")), qPrintable(box.text));
+        QVERIFY(!QFileInfo::exists(f.StoreFile()));
+        QVERIFY(QFileInfo(blocker.fileName()).isFile());
+    }
+
     void closingOrDestroyingTheWindowStopsTheCountdown_data() {
         QTest::addColumn<bool>("destroy");
         QTest::newRow("closed") << false;

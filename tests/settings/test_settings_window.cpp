@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionSlider>
 #include <functional>
 
 #include "tests/settings/file_size_limit.h"
@@ -43,8 +44,12 @@ private Q_SLOTS:
     void applyWritesWhatTheControlsHold_data();
     void applyWritesWhatTheControlsHold();
     void sliderReportsItsThumbOnceMoved();
-    void failedWriteIsShownAndStopsTheRest_data();
-    void failedWriteIsShownAndStopsTheRest();
+    void inputThatLeavesTheThumbKeepsTheRememberedWidth_data();
+    void inputThatLeavesTheThumbKeepsTheRememberedWidth();
+    void enterAppliesNothing_data();
+    void enterAppliesNothing();
+    void failedSaveIsShownAndKeepsTheOldFile_data();
+    void failedSaveIsShownAndKeepsTheOldFile();
 
     void userActionsReport_data();
     void userActionsReport();
@@ -303,9 +308,9 @@ void SettingsWindowTest::firstApplyCreatesTheFile() {
 
     QTest::mouseClick(controls.按钮设置, Qt::LeftButton);
 
-    QCOMPARE(rig.FileText(), QByteArray("[mode]\npmd=0\n\n\n"
-                                        "[autorun]\npar=0\n\n\n"
-                                        "[position]\npos=7\n\n\n"
+    QCOMPARE(rig.FileText(), QByteArray("[mode]\npmd=0\n"
+                                        "[autorun]\npar=0\n"
+                                        "[position]\npos=7\n"
                                         "[color]\ncl1=16777215\ncl2=12295509\n"));
     QCOMPARE(rig.Message(), u"配置完成"_qs);
     QVERIFY(controls.按钮设置->isEnabled());
@@ -384,27 +389,138 @@ void SettingsWindowTest::sliderReportsItsThumbOnceMoved() {
     QCOMPARE(slider.Width(), 7);
 }
 
-void SettingsWindowTest::failedWriteIsShownAndStopsTheRest_data() {
-    QTest::addColumn<bool>("directoryInTheWay");
-    QTest::addColumn<QByteArray>("fileAfter");  // null: no file
+namespace {
 
-    // A directory where the file should be: nothing can be written (even by root).
-    QTest::newRow("nothing written") << true << QByteArray();
-    // A disk that fills up after the second key: the first two stay written.
-    QTest::newRow("disk full midway") << false
-                                      << QByteArray(
-                                             "[mode]\npmd=1\n\n\n"
-                                             "[autorun]\npar=1\n");
+QRect SliderHandle(const QSlider& slider) {
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.orientation = slider.orientation();
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = slider.sliderPosition();
+    option.sliderValue = slider.value();
+    option.singleStep = slider.singleStep();
+    option.pageStep = slider.pageStep();
+    option.tickPosition = slider.tickPosition();
+    option.tickInterval = slider.tickInterval();
+    option.subControls = QStyle::SC_SliderHandle;
+    return slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle,
+                                          &slider);
 }
 
-void SettingsWindowTest::failedWriteIsShownAndStopsTheRest() {
+void Wheel(QWidget& widget, int angle) {
+    const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
+    QWheelEvent event(at, widget.mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &event);
+}
+
+}  // namespace
+
+void SettingsWindowTest::inputThatLeavesTheThumbKeepsTheRememberedWidth_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<UserAction>("action");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("message");
+
+    const auto key = [](Qt::Key k) {
+        return UserAction([k](Ui::SettingsWindow& c) { QTest::keyClick(c.滑块条1, k); });
+    };
+    const UserAction clickOnThumb([](Ui::SettingsWindow& c) {
+        QTest::mouseClick(c.滑块条1, Qt::LeftButton, {}, SliderHandle(*c.滑块条1).center());
+    });
+    const QByteArray wide("[position]\npos=20\n");
+    const QByteArray empty("[position]\npos=\n");
+    QTest::newRow("20: Right at the top") << wide << key(Qt::Key_Right) << 20 << QString();
+    QTest::newRow("20: End at the top") << wide << key(Qt::Key_End) << 20 << QString();
+    QTest::newRow("20: Page Up at the top") << wide << key(Qt::Key_PageUp) << 20 << QString();
+    QTest::newRow("20: click on the thumb") << wide << clickOnThumb << 20 << QString();
+    QTest::newRow("20: wheel up at the top")
+        << wide << UserAction([](Ui::SettingsWindow& c) { Wheel(*c.滑块条1, 120); }) << 20
+        << QString();
+    QTest::newRow("0: Left at the bottom") << empty << key(Qt::Key_Left) << 0 << QString();
+    QTest::newRow("0: Home at the bottom") << empty << key(Qt::Key_Home) << 0 << QString();
+    // A move that does change the thumb counts.
+    QTest::newRow("20: Left moves") << wide << key(Qt::Key_Left) << 6 << u"当前频谱宽度：6"_qs;
+    // One notch of the wheel scrolls three steps.
+    QTest::newRow("0: wheel up moves")
+        << empty << UserAction([](Ui::SettingsWindow& c) { Wheel(*c.滑块条1, 120); }) << 4
+        << u"当前频谱宽度：4"_qs;
+}
+
+void SettingsWindowTest::inputThatLeavesTheThumbKeepsTheRememberedWidth() {
+    QFETCH(QByteArray, content);
+    QFETCH(UserAction, action);
+    QFETCH(int, width);
+    QFETCH(QString, message);
+
+    SettingsWindowRig rig;
+    PutFile(rig.file.Path(), content);
+    SettingsWindow& window = rig.Open();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    action(rig.Controls());
+    QCOMPARE(rig.Message(), message);
+    QTest::mouseClick(rig.Controls().按钮设置, Qt::LeftButton);
+    QCOMPARE(rig.state.spectrumBarWidth, width);
+    QCOMPARE(rig.file.Read(u"position"_qs, u"pos"_qs), QString::number(width));
+}
+
+void SettingsWindowTest::enterAppliesNothing_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<Qt::Key>("key");
+    for (const QString& name : {u"按钮设置"_qs, u"按钮默认"_qs, u"单选框sj"_qs, u"滑块条1"_qs}) {
+        QTest::newRow(qPrintable(name + u" Return"_qs)) << name << Qt::Key_Return;
+        QTest::newRow(qPrintable(name + u" Enter"_qs)) << name << Qt::Key_Enter;
+    }
+}
+
+void SettingsWindowTest::enterAppliesNothing() {
+    QFETCH(QString, focus);
+    QFETCH(Qt::Key, key);
+
+    SettingsWindowRig rig;
+    SettingsWindow& window = rig.Open();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* target = window.findChild<QWidget*>(focus);
+    QVERIFY(target != nullptr);
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+
+    QTest::keyClick(target, key);
+    QVERIFY(!rig.file.Exists());
+    QCOMPARE(rig.Message(), QString());
+    QCOMPARE(rig.state.spectrumBarWidth, PlayerState().spectrumBarWidth);
+    QVERIFY(window.isVisible());
+    // The click stays the way to apply.
+    QTest::mouseClick(rig.Controls().按钮设置, Qt::LeftButton);
+    QVERIFY(rig.file.Exists());
+}
+
+void SettingsWindowTest::failedSaveIsShownAndKeepsTheOldFile_data() {
+    QTest::addColumn<bool>("directoryInTheWay");
+    QTest::addColumn<QByteArray>("before");  // null: no file; also what stays
+
+    // A directory where the file should be: nothing can be written (even by root).
+    QTest::newRow("nothing can be written") << true << QByteArray();
+    // A disk that fills up while the new text is written, which is longer than
+    // the key-by-key saves of old got before failing: the old file stays
+    // whole, with none of the new values, and no piece of the new one is left.
+    QTest::newRow("disk full, old file") << false << QByteArray("[mode]\npmd=0\n");
+    QTest::newRow("disk full, no file") << false << QByteArray();
+}
+
+void SettingsWindowTest::failedSaveIsShownAndKeepsTheOldFile() {
     QFETCH(bool, directoryInTheWay);
-    QFETCH(QByteArray, fileAfter);
+    QFETCH(QByteArray, before);
 
     SettingsWindowRig rig;
     if (directoryInTheWay) {
         QVERIFY(QDir(rig.dir.Path()).mkdir(u"config.ini"_qs));
     }
+    PutFile(rig.file.Path(), before);
     rig.Open();
     Ui::SettingsWindow& controls = rig.Controls();
     controls.单选框xh->click();
@@ -428,7 +544,9 @@ void SettingsWindowTest::failedWriteIsShownAndStopsTheRest() {
     if (directoryInTheWay) {
         QVERIFY(QFileInfo(rig.file.Path()).isDir());
     } else {
-        QCOMPARE(rig.FileText(), fileAfter);
+        QCOMPARE(rig.FileText(), before);
+        QCOMPARE(QDir(rig.dir.Path()).entryList(QDir::Files | QDir::Hidden).filter(u"config"_qs),
+                 before.isNull() ? QStringList() : QStringList{u"config.ini"_qs});
     }
 }
 

@@ -44,6 +44,8 @@ private Q_SLOTS:
     void registeringAgainKeepsOneTipControl();
 
     void iconsAreDrawn();
+    void iconsTakeTheirOwnImageAtEachScale_data();
+    void iconsTakeTheirOwnImageAtEachScale();
 };
 
 void TestPictureButtons::cleanup() {
@@ -127,6 +129,41 @@ void TestPictureButtons::iconsAreDrawn() {
     }
     QVERIFY(HasVisiblePixels(ProgramIcon(), 88));
     QVERIFY(HasVisiblePixels(fixture.Window().windowIcon(), 16));
+}
+
+void TestPictureButtons::iconsTakeTheirOwnImageAtEachScale_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<qreal>("ratio");
+    const std::pair<const char*, const char*> buttons[] = {{"图形按钮刷新", "refresh"},
+                                                           {"图形按钮扫描", "scan"},
+                                                           {"图形按钮添加", "add"},
+                                                           {"图形按钮服务设置", "settings"},
+                                                           {"图形按钮关于", "about"}};
+    for (const auto& [button, image] : buttons) {
+        QTest::addRow("%s at 1", image)
+            << QString::fromUtf8(button)
+            << QStringLiteral(":/icons/%1.png").arg(QLatin1String(image)) << 1.0;
+        // At 200 % the drawn double-size image, not the small one blown up.
+        QTest::addRow("%s at 2", image)
+            << QString::fromUtf8(button)
+            << QStringLiteral(":/icons/%1@2x.png").arg(QLatin1String(image)) << 2.0;
+    }
+}
+
+void TestPictureButtons::iconsTakeTheirOwnImageAtEachScale() {
+    QFETCH(QString, button);
+    QFETCH(QString, image);
+    QFETCH(qreal, ratio);
+    testing::MainWindowFixture fixture;
+    const auto* control = fixture.Window().findChild<QToolButton*>(button);
+    QVERIFY(control != nullptr);
+    const QPixmap shown = control->icon().pixmap(control->iconSize(), ratio);
+    const QImage expected(image);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(shown.devicePixelRatio(), ratio);
+    QCOMPARE(shown.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 }  // namespace tunvell

@@ -46,6 +46,8 @@ private Q_SLOTS:
 
     void trayEventTypes_data();
     void trayEventTypes();
+    void activationsAsX11DeliversThem_data();
+    void activationsAsX11DeliversThem();
     void leftReleaseTogglesTheWindow();
     void leftReleaseBringsBackAMinimisedWindow();
     void doubleClickChangesNothing();
@@ -130,18 +132,66 @@ void TestTrayMenu::menuEntry() {
 
 void TestTrayMenu::trayEventTypes_data() {
     QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
-    QTest::addColumn<int>("type");  // 0: no event
-    QTest::newRow("left button") << QSystemTrayIcon::Trigger << 1;
-    QTest::newRow("double-click") << QSystemTrayIcon::DoubleClick << 2;
-    QTest::newRow("context request") << QSystemTrayIcon::Context << 3;
-    QTest::newRow("middle button") << QSystemTrayIcon::MiddleClick << 0;
-    QTest::newRow("unknown") << QSystemTrayIcon::Unknown << 0;
+    QTest::addColumn<QList<int>>("types");
+    QTest::newRow("left button") << QSystemTrayIcon::Trigger << QList<int>{1};
+    QTest::newRow("double-click: its second release, then itself")
+        << QSystemTrayIcon::DoubleClick << QList<int>{1, 2};
+    QTest::newRow("context request") << QSystemTrayIcon::Context << QList<int>{3};
+    QTest::newRow("middle button") << QSystemTrayIcon::MiddleClick << QList<int>{};
+    QTest::newRow("unknown") << QSystemTrayIcon::Unknown << QList<int>{};
 }
 
 void TestTrayMenu::trayEventTypes() {
     QFETCH(QSystemTrayIcon::ActivationReason, reason);
-    QFETCH(int, type);
-    QCOMPARE(TrayEventType(reason).value_or(0), type);
+    QFETCH(QList<int>, types);
+    QCOMPARE(TrayEventTypes(reason), types);
+}
+
+using Activations = QList<QSystemTrayIcon::ActivationReason>;
+
+void TestTrayMenu::activationsAsX11DeliversThem_data() {
+    // What the icon reports on X11 for each mouse action: a click gives Trigger
+    // at its press; a double-click gives Trigger, then DoubleClick in place of
+    // its second press.
+    QTest::addColumn<Activations>("activations");
+    QTest::addColumn<bool>("visibleBefore");
+    QTest::addColumn<bool>("visibleAfter");
+    QTest::addColumn<int>("toggles");
+    const Activations click{QSystemTrayIcon::Trigger};
+    const Activations doubleClick{QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick};
+    QTest::newRow("click hides") << click << true << false << 1;
+    QTest::newRow("click shows") << click << false << true << 1;
+    QTest::newRow("double-click hides and shows") << doubleClick << true << true << 2;
+    QTest::newRow("double-click shows and hides") << doubleClick << false << false << 2;
+    QTest::newRow("middle button does nothing")
+        << Activations{QSystemTrayIcon::MiddleClick} << true << true << 0;
+}
+
+void TestTrayMenu::activationsAsX11DeliversThem() {
+    QFETCH(Activations, activations);
+    QFETCH(bool, visibleBefore);
+    QFETCH(bool, visibleAfter);
+    QFETCH(int, toggles);
+    testing::MainWindowFixture fixture;
+    MainWindow& window = fixture.Window();
+    window.setVisible(visibleBefore);
+    // Counts each time the window is shown or hidden.
+    struct VisibilityCounter : QObject {
+        int changes = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+                ++changes;
+            }
+            return false;
+        }
+    } counter;
+    window.installEventFilter(&counter);
+    for (const QSystemTrayIcon::ActivationReason reason : activations) {
+        window.Tray().Activated(reason);
+    }
+    QCOMPARE(window.isVisible(), visibleAfter);
+    QCOMPARE(counter.changes, toggles);
+    QVERIFY(!window.Tray().FileMenu().isVisible());
 }
 
 void TestTrayMenu::leftReleaseTogglesTheWindow() {
