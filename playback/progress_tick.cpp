@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSlider>
 
 #include "core/part_status_bar.h"
 #include "core/player_state.h"
@@ -30,7 +31,11 @@ void Transport::ProgressTick() {
         return;
     }
     // Before any new start, so a new song's position shows from the next tick.
-    SetProgressPosition(BytesToSliderSteps(audio_.ChannelGetPosition(state_.currentStream)));
+    // While the user holds the thumb it stays under the hand: a move here
+    // would pull it from the pointer, and the next drag step would seek back.
+    if (!c_.progress.isSliderDown()) {
+        SetProgressPosition(BytesToSliderSteps(audio_.ChannelGetPosition(state_.currentStream)));
+    }
 
     if (c_.songList.count() == 0) {
         // A song that still plays goes on; there is just nothing to follow it.

@@ -56,12 +56,25 @@ bool AlsaMixer::Open() {
     return true;
 }
 
+bool AlsaMixer::Reopen() {
+    element_ = nullptr;
+    mixer_.reset();
+    return Open();
+}
+
 std::int32_t AlsaMixer::GetMasterVolume() {
+    if (!mixer_ && !Open()) {
+        return 0;
+    }
+    // Pick up changes made by other programs since the last call. An error
+    // here means the connection behind the mixer broke (its sound server
+    // restarted): the values held are stale, so the mixer is opened afresh.
+    if (snd_mixer_handle_events(mixer_.get()) < 0 && !Reopen()) {
+        return 0;
+    }
     if (element_ == nullptr) {
         return 0;
     }
-    // Pick up changes made by other programs since the last call.
-    snd_mixer_handle_events(mixer_.get());
     long min = 0;
     long max = 0;
     long value = 0;
@@ -73,7 +86,7 @@ std::int32_t AlsaMixer::GetMasterVolume() {
     return static_cast<std::int32_t>(std::lround(share * VOLUME_SLIDER_MAX));
 }
 
-bool AlsaMixer::SetMasterVolume(std::int32_t value) {
+bool AlsaMixer::SetOnce(std::int32_t value) {
     if (element_ == nullptr) {
         return false;
     }
@@ -85,6 +98,18 @@ bool AlsaMixer::SetMasterVolume(std::int32_t value) {
     const double share = std::clamp(static_cast<double>(value) / VOLUME_SLIDER_MAX, 0.0, 1.0);
     const long raw = min + std::lround(share * static_cast<double>(max - min));
     return snd_mixer_selem_set_playback_volume_all(element_, raw) == 0;
+}
+
+bool AlsaMixer::SetMasterVolume(std::int32_t value) {
+    if (!mixer_ && !Open()) {
+        return false;
+    }
+    if (SetOnce(value)) {
+        return true;
+    }
+    // A refused write most often means the sound server behind the mixer went
+    // away and came back: once more, on a new connection.
+    return Reopen() && SetOnce(value);
 }
 
 }  // namespace tunvell

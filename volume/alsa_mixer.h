@@ -13,6 +13,10 @@ namespace tunvell {
 // desktop). The element "Master" is preferred; a card without one falls back to
 // its first element with a playback volume. The element's whole range maps onto
 // 0..32767.
+//
+// When the connection behind the mixer breaks (the sound server restarts),
+// the next read or set opens it again, so the volume goes on acting on the
+// server that is there now.
 class AlsaMixer final : public Mixer {
 public:
     AlsaMixer();
@@ -23,6 +27,9 @@ public:
     bool SetMasterVolume(std::int32_t value) override;
 
 private:
+    bool Reopen();
+    bool SetOnce(std::int32_t value);
+
     struct MixerCloser {
         void operator()(snd_mixer_t* mixer) const;
     };

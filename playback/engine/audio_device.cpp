@@ -2,15 +2,19 @@
 
 #include <SDL.h>
 
-#include <algorithm>
+#include <span>
+
+#include "playback/engine/device_format.h"
 
 namespace tunvell::engine {
 
 namespace {
 
-// Room for a couple of streams overlapping at a change of song without a
-// reallocation while the callback is locked out.
-constexpr size_t EXPECTED_SOURCES = 8;
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Keeps SDL's audio subsystem initialised for as long as it lives.
 class AudioSubsystem {
@@ -38,28 +42,28 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> AudioDevice::Open() {
+std::unique_ptr<AudioDevice> AudioDevice::Open(MixList& sources) {
+    // The subsystem is started afresh for every device: SDL picks its driver
+    // and connects to the sound server only here, so a server that has
+    // restarted or come up since is found.
     AudioSubsystem subsystem;
     if (!subsystem.Ok()) {
         return nullptr;
     }
-    std::unique_ptr<AudioDevice> device(new AudioDevice);
-    device->sources_.reserve(EXPECTED_SOURCES);
+    std::unique_ptr<AudioDevice> device(new AudioDevice(sources));
+    device->lastCallbackNs_.store(NowNs());
     SDL_AudioSpec wanted{};
-    wanted.freq = device->format_.rate;
+    wanted.freq = OUTPUT_FORMAT.rate;
     wanted.format = AUDIO_F32SYS;
-    wanted.channels = static_cast<Uint8>(device->format_.channels);
-    wanted.samples = static_cast<Uint16>(DEVICE_BUFFER_FRAMES);
+    wanted.channels = static_cast<Uint8>(OUTPUT_FORMAT.channels);
+    wanted.samples = static_cast<Uint16>(OUTPUT_FORMAT.latencyFrames);
     wanted.callback = &AudioDevice::Callback;
     wanted.userdata = device.get();
     SDL_AudioSpec obtained{};
-    // No changes allowed: SDL converts to whatever the hardware takes, so every
-    // stream sees exactly 44.1 kHz stereo float.
     device->device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device->device_ == 0) {
         return nullptr;
     }
-    device->format_.latencyFrames = obtained.samples;
     subsystem.Release();
     SDL_PauseAudioDevice(device->device_, 0);
     return device;
@@ -71,26 +75,23 @@ AudioDevice::~AudioDevice() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void AudioDevice::Attach(MixSource* source) {
-    SDL_LockAudioDevice(device_);
-    sources_.push_back(source);
-    SDL_UnlockAudioDevice(device_);
+bool AudioDevice::Lost(std::chrono::milliseconds stall) const {
+    if (SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_PLAYING) {
+        return true;
+    }
+    const std::chrono::nanoseconds quiet(NowNs() - lastCallbackNs_.load());
+    return quiet > stall;
 }
 
-void AudioDevice::Detach(MixSource* source) {
-    SDL_LockAudioDevice(device_);
-    std::erase(sources_, source);
-    SDL_UnlockAudioDevice(device_);
+void AudioDevice::ReleaseThreadState() {
+    SDL_TLSCleanup();
 }
 
 void AudioDevice::Callback(void* self, std::uint8_t* bytes, int length) {
     auto* device = static_cast<AudioDevice*>(self);
-    const std::span<float> out(reinterpret_cast<float*>(bytes),
-                               static_cast<size_t>(length) / sizeof(float));
-    std::fill(out.begin(), out.end(), 0.0f);
-    for (MixSource* source : device->sources_) {
-        source->MixInto(out);
-    }
+    device->lastCallbackNs_.store(NowNs(), std::memory_order_relaxed);
+    device->sources_.MixInto(std::span<float>(reinterpret_cast<float*>(bytes),
+                                              static_cast<size_t>(length) / sizeof(float)));
 }
 
 }  // namespace tunvell::engine

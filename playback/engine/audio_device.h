@@ -1,46 +1,42 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <span>
-#include <vector>
 
-#include "playback/engine/device_format.h"
+#include "playback/engine/mix_list.h"
 
 namespace tunvell::engine {
 
-// Something the device callback adds into each output buffer.
-class MixSource {
-public:
-    virtual ~MixSource() = default;
-    // Runs on the audio thread: adds interleaved device frames into `out`.
-    // Must not allocate, do I/O or wait on a lock held for long.
-    virtual void MixInto(std::span<float> out) = 0;
-};
-
-// The default SDL output device, open from construction to destruction, with
-// every attached source mixed into it.
+// The default SDL output device in OUTPUT_FORMAT, open from construction to
+// destruction, mixing the sources of a MixList. Every call comes from one
+// thread at a time.
 class AudioDevice {
 public:
-    // nullptr when SDL has no usable output device.
-    static std::unique_ptr<AudioDevice> Open();
+    // nullptr when SDL has no usable output device now.
+    static std::unique_ptr<AudioDevice> Open(MixList& sources);
     ~AudioDevice();
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
 
-    const DeviceFormat& Format() const { return format_; }
+    // Whether the device is gone: SDL gave it up (its sound server went away,
+    // it was unplugged), or it has stopped asking for frames for `stall`.
+    bool Lost(std::chrono::milliseconds stall) const;
 
-    // Once Detach returns, the callback no longer touches the source.
-    void Attach(MixSource* source);
-    void Detach(MixSource* source);
+    // Frees what SDL keeps for the calling thread (its error text): a thread
+    // other than SDL's own that opened devices calls it before it ends.
+    static void ReleaseThreadState();
 
 private:
-    AudioDevice() = default;
+    explicit AudioDevice(MixList& sources) : sources_(sources) {}
     static void Callback(void* self, std::uint8_t* bytes, int length);
 
+    MixList& sources_;
     std::uint32_t device_ = 0;
-    DeviceFormat format_;
-    std::vector<MixSource*> sources_;  // guarded by the SDL device lock
+    // Steady-clock nanoseconds of the last callback; written by the audio
+    // thread, read by the watch.
+    std::atomic<std::int64_t> lastCallbackNs_{0};
 };
 
 }  // namespace tunvell::engine

@@ -21,6 +21,11 @@ struct DeviceFormat {
     std::int64_t latencyFrames = 0;
 };
 
+// What the engine always asks of SDL, with no changes allowed: SDL converts to
+// whatever the hardware takes, so every stream, and every device opened again
+// after a loss, sees exactly this.
+inline constexpr DeviceFormat OUTPUT_FORMAT{44100, 2, DEVICE_BUFFER_FRAMES};
+
 // How much of its newest buffer the device has played out `elapsed` after
 // taking it: the device plays steadily, and never more than the buffer.
 inline std::int64_t FramesPlayedSince(std::chrono::nanoseconds elapsed,

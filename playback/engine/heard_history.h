@@ -6,28 +6,35 @@
 
 namespace tunvell::engine {
 
-// The most recent mono samples sent to the device, kept so that the analyser
-// can look at what is being heard now, a device latency behind what was sent.
-// Not thread-safe; never allocates after construction.
+// The stream's own recent samples, channels averaged, each kept under the
+// number of its frame in the file, so that the analyser can look at the
+// frames just before the heard position at the file's own rate. Not
+// thread-safe; never allocates after construction.
 class HeardHistory {
 public:
     // Keeps at least `frames` samples.
     explicit HeardHistory(std::int64_t frames);
 
-    void Push(float sample) {
-        samples_[static_cast<size_t>(written_ & mask_)] = sample;
-        ++written_;
+    // Forgets everything: the next sample pushed is frame `frame`.
+    void Restart(std::int64_t frame) {
+        first_ = frame;
+        next_ = frame;
     }
-    void PushSilence(std::int64_t frames);
+    void Push(float sample) {
+        samples_[static_cast<size_t>(static_cast<std::uint64_t>(next_) & mask_)] = sample;
+        ++next_;
+    }
 
-    // Fills `out` with the samples that end `skipNewest` samples before the
-    // newest one, oldest first; samples from before the first push read 0.
-    void CopyEndingBefore(std::int64_t skipNewest, std::span<float> out) const;
+    // Fills `out` with the frames that end just before frame `end`, oldest
+    // first; frames not kept (before the restart, overwritten, not yet
+    // pushed) read 0.
+    void CopyEndingAt(std::int64_t end, std::span<float> out) const;
 
 private:
     std::vector<float> samples_;
     std::uint64_t mask_;
-    std::uint64_t written_ = 0;
+    std::int64_t first_ = 0;  // the oldest frame pushed since the restart
+    std::int64_t next_ = 0;   // the frame the next push holds
 };
 
 }  // namespace tunvell::engine

@@ -2,7 +2,7 @@
 #include <map>
 
 #include "playback/engine.h"
-#include "playback/engine/audio_device.h"
+#include "playback/engine/device_keeper.h"
 #include "playback/engine/spectrum_analyser.h"
 #include "playback/engine/stream.h"
 
@@ -10,45 +10,43 @@ namespace tunvell {
 
 namespace {
 
-using engine::AudioDevice;
+using engine::DeviceKeeper;
+using engine::OUTPUT_FORMAT;
 using engine::Stream;
 
 // libmpg123 decodes, SDL2 plays, KissFFT analyses. Called from one thread (the
-// user-interface thread); the streams do their own threading.
+// user-interface thread); the streams and the device keeper do their own
+// threading.
 class SdlEngine final : public AudioOutput {
 public:
     ~SdlEngine() override { Free(); }
 
-    bool Init() override {
-        if (!device_) {
-            device_ = AudioDevice::Open();
-        }
-        return device_ != nullptr;
-    }
+    // Without a device now the engine still starts: streams open and keep
+    // their place, and are heard once the keeper finds a device.
+    bool Init() override { return device_.Start(); }
 
     void Free() override {
-        if (!device_) {
+        if (!device_.Running()) {
             return;
         }
+        device_.Stop();
         for (const auto& [handle, stream] : streams_) {
-            device_->Detach(stream.get());
+            device_.Detach(stream.get());
         }
         streams_.clear();
-        device_.reset();
     }
 
     using AudioOutput::StreamCreateFile;
     StreamHandle StreamCreateFile(const std::filesystem::path& path) override {
-        if (!device_) {
+        if (!device_.Running()) {
             return 0;
         }
-        std::unique_ptr<Stream> stream = Stream::Open(path, device_->Format());
-        if (!stream) {
+        std::unique_ptr<Stream> stream = Stream::Open(path, OUTPUT_FORMAT);
+        if (!stream || !device_.Attach(stream.get())) {
             return 0;
         }
         // Handles are never reused in a run: a stale one must stay invalid.
         const StreamHandle handle = nextHandle_++;
-        device_->Attach(stream.get());
         streams_.emplace(handle, std::move(stream));
         return handle;
     }
@@ -58,7 +56,7 @@ public:
         if (found == streams_.end()) {
             return false;
         }
-        device_->Detach(found->second.get());
+        device_.Detach(found->second.get());
         streams_.erase(found);
         return true;
     }
@@ -114,7 +112,7 @@ private:
         return found != streams_.end() ? found->second.get() : nullptr;
     }
 
-    std::unique_ptr<AudioDevice> device_;
+    DeviceKeeper device_;
     std::map<StreamHandle, std::unique_ptr<Stream>> streams_;
     StreamHandle nextHandle_ = 1;
     engine::SpectrumAnalyser analyser_;

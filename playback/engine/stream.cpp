@@ -15,13 +15,41 @@ constexpr std::int64_t DECODE_CHUNK_FRAMES = 4096;
 // Device frames moved from the converter to the ring at a time.
 constexpr std::int64_t CONVERT_CHUNK_FRAMES = 4096;
 // How far the worker decodes ahead: half a second of device frames.
-constexpr int RING_SECONDS_DIVISOR = 2;
+constexpr int FILL_SECONDS_DIVISOR = 2;
+// The spectrum's history reaches this far ahead of the heard position, which
+// covers all the worker decodes ahead (ring, converter and device buffer).
+constexpr int HISTORY_SECONDS = 2;
 // While the ring is full enough the worker sleeps until about when half of it
 // will have been played, and then refills it. Each wake-up costs more than the
 // decoding it leads to, so it sleeps as long as it may, but never so long that
 // a seek or a late wake-up could leave the callback short.
 constexpr std::chrono::milliseconds LONGEST_IDLE_WAIT{250};
 constexpr std::chrono::milliseconds SHORTEST_IDLE_WAIT{10};
+
+// The marks the audio thread shares pack a 16-bit seek generation in their
+// top bits with a count of frames below, so that one atomic load gives both.
+constexpr int COUNT_BITS = 47;
+constexpr std::uint64_t COUNT_MASK = (std::uint64_t{1} << COUNT_BITS) - 1;
+constexpr std::uint64_t END_HEARD_BIT = std::uint64_t{1} << COUNT_BITS;
+constexpr int GENERATION_SHIFT = 48;
+constexpr std::uint32_t EXHAUSTED_FLAG = 0x10000;
+
+std::uint64_t Pack(std::uint16_t generation, std::int64_t count) {
+    return (std::uint64_t{generation} << GENERATION_SHIFT) |
+           (static_cast<std::uint64_t>(count) & COUNT_MASK);
+}
+std::uint16_t GenerationOf(std::uint64_t mark) {
+    return static_cast<std::uint16_t>(mark >> GENERATION_SHIFT);
+}
+std::int64_t CountOf(std::uint64_t mark) {
+    return static_cast<std::int64_t>(mark & COUNT_MASK);
+}
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 }  // namespace
 
@@ -46,14 +74,16 @@ Stream::Stream(std::unique_ptr<Mpg123Decoder> decoder, std::unique_ptr<SampleCon
                const DeviceFormat& device)
     : device_(device),
       rate_(decoder->Rate()),
+      channels_(decoder->Channels()),
       bytesPerFrame_(decoder->BytesPerFrame()),
       lengthFrames_(decoder->LengthFrames()),
+      fillTarget_(device.rate / FILL_SECONDS_DIVISOR),
       decoder_(std::move(decoder)),
       converter_(std::move(converter)),
-      decoded_(static_cast<size_t>(DECODE_CHUNK_FRAMES * decoder_->Channels())),
+      decoded_(static_cast<size_t>(DECODE_CHUNK_FRAMES * channels_)),
       converted_(static_cast<size_t>(CONVERT_CHUNK_FRAMES * device.channels)),
-      ring_(device.channels, device.rate / RING_SECONDS_DIVISOR),
-      history_(FFT_SIZE + device.latencyFrames) {}
+      history_(static_cast<std::int64_t>(rate_) * HISTORY_SECONDS + FFT_SIZE),
+      ring_(device.channels, 2 * fillTarget_) {}
 
 Stream::~Stream() {
     worker_.request_stop();
@@ -62,34 +92,38 @@ Stream::~Stream() {
     }
 }
 
+bool Stream::EndHeard() const {
+    const std::uint64_t heard = heardMark_.load(std::memory_order_acquire);
+    const std::lock_guard lock(positionMutex_);
+    return GenerationOf(heard) == generation_ && (heard & END_HEARD_BIT) != 0;
+}
+
 bool Stream::Play(bool restart) {
-    if (restart && !SeekBytes(0)) {
-        return false;
+    if (restart) {
+        if (!SeekFrame(0)) {
+            return false;
+        }
+    } else if (EndHeard()) {
+        // Nothing is left to play from where it stands.
+        return true;
     }
-    const std::lock_guard lock(mutex_);
-    state_ = State::Playing;
+    state_.store(State::Playing);
     return true;
 }
 
 bool Stream::Pause() {
-    const std::lock_guard lock(mutex_);
-    if (state_ != State::Playing) {
-        return false;
-    }
-    state_ = State::Paused;
-    return true;
+    State expected = State::Playing;
+    return state_.compare_exchange_strong(expected, State::Paused);
 }
 
 bool Stream::Stop() {
     // The ring is kept: a later play goes on from where the stream stands.
-    const std::lock_guard lock(mutex_);
-    state_ = State::Stopped;
+    state_.store(State::Stopped);
     return true;
 }
 
 int Stream::Activity() const {
-    const std::lock_guard lock(mutex_);
-    switch (state_) {
+    switch (state_.load()) {
         case State::Playing:
             return ACTIVE_PLAYING;
         case State::Paused:
@@ -104,31 +138,45 @@ std::int64_t Stream::LengthBytes() const {
     return lengthFrames_ * bytesPerFrame_;
 }
 
-bool Stream::EndHeard() const {
-    return exhausted_ && ring_.Size() == 0 && tailFrames_ >= device_.latencyFrames;
+std::int64_t Stream::HeardFrame(bool followClock) const {
+    const std::uint64_t heard = heardMark_.load(std::memory_order_acquire);
+    // A file cut short ends before its length.
+    const std::int64_t last = exhausted_ ? std::min(endFrame_, lengthFrames_) : lengthFrames_;
+    if (GenerationOf(heard) != generation_) {
+        // The audio thread has not taken up the last seek yet.
+        return std::min(baseFrame_, last);
+    }
+    if ((heard & END_HEARD_BIT) != 0) {
+        return last;
+    }
+    // The newest frames mixed are still in the device's buffer.
+    std::int64_t heardDeviceFrames = CountOf(heard) - device_.latencyFrames;
+    if (followClock) {
+        // Between callbacks the device plays the newest buffer out, so the
+        // spectrum's window moves on at every look rather than once per buffer.
+        const std::chrono::nanoseconds sinceMix(NowNs() - lastMixNs_.load());
+        heardDeviceFrames += FramesPlayedSince(sinceMix, device_);
+    }
+    const std::int64_t frame =
+        baseFrame_ + std::max<std::int64_t>(0, heardDeviceFrames) * rate_ / device_.rate;
+    return std::min(frame, last);
 }
 
 std::int64_t Stream::HeardBytes() const {
-    const std::lock_guard lock(mutex_);
-    // A file cut short ends before its length.
-    const std::int64_t last = exhausted_ ? std::min(endFrame_, lengthFrames_) : lengthFrames_;
-    if (EndHeard()) {
-        return last * bytesPerFrame_;
-    }
-    // The newest frames mixed are still in the device's buffer.
-    const std::int64_t heardDeviceFrames =
-        std::max<std::int64_t>(0, mixedFrames_ - device_.latencyFrames);
-    const std::int64_t frame = baseFrame_ + heardDeviceFrames * rate_ / device_.rate;
-    return std::min(frame, last) * bytesPerFrame_;
+    const std::lock_guard lock(positionMutex_);
+    return HeardFrame(false) * bytesPerFrame_;
 }
 
 bool Stream::SeekBytes(std::int64_t bytes) {
-    if (bytes < 0) {
+    // The slider's last step may lie past the end: the song plays on instead
+    // of ending under the user's hand.
+    if (bytes < 0 || bytes / bytesPerFrame_ >= lengthFrames_) {
         return false;
     }
-    // A place past the end ends the stream, as dragging the slider to its end
-    // should.
-    const std::int64_t frame = std::min(bytes / bytesPerFrame_, lengthFrames_);
+    return SeekFrame(bytes / bytesPerFrame_);
+}
+
+bool Stream::SeekFrame(std::int64_t frame) {
     {
         const std::lock_guard decoderLock(decoderMutex_);
         if (!decoder_->SeekFrame(frame)) {
@@ -138,67 +186,95 @@ bool Stream::SeekBytes(std::int64_t bytes) {
         decoderDone_ = false;
         decodedSinceSeek_ = 0;
         convertedSinceSeek_ = 0;
-        const std::lock_guard lock(mutex_);
-        ring_.Clear();
-        exhausted_ = false;
-        baseFrame_ = frame;
-        mixedFrames_ = 0;
-        tailFrames_ = 0;
+        discardTo_ = ring_.WriteIndex();
+        std::uint16_t generation = 0;
+        {
+            const std::lock_guard lock(positionMutex_);
+            generation = ++generation_;
+            baseFrame_ = frame;
+            exhausted_ = false;
+            endFrame_ = 0;
+            history_.Restart(frame);
+        }
+        seekMark_.store(Pack(generation, discardTo_), std::memory_order_release);
     }
     Wake();
     return true;
 }
 
+void Stream::DeviceLost() {
+    // What the device held was never heard: it is sent again from the heard
+    // position, and the stream keeps its state.
+    std::int64_t frame = 0;
+    {
+        const std::lock_guard lock(positionMutex_);
+        const std::uint64_t heard = heardMark_.load(std::memory_order_acquire);
+        if (GenerationOf(heard) == generation_ &&
+            ((heard & END_HEARD_BIT) != 0 || CountOf(heard) == 0)) {
+            return;  // ended, or nothing sent since the last seek
+        }
+        frame = HeardFrame(false);
+    }
+    SeekFrame(frame);
+}
+
 bool Stream::CopyHeard(std::span<float, FFT_SIZE> out) const {
-    const std::lock_guard lock(mutex_);
-    if (everMixed_ <= device_.latencyFrames) {
+    if (everMixed_.load() <= device_.latencyFrames || EndHeard()) {
         return false;
     }
-    // Between callbacks the device plays the newest buffer out, so the window
-    // moves on at every look rather than once per buffer.
-    const std::int64_t played =
-        FramesPlayedSince(std::chrono::steady_clock::now() - lastMix_, device_);
-    history_.CopyEndingBefore(device_.latencyFrames - played, out);
+    const std::lock_guard lock(positionMutex_);
+    history_.CopyEndingAt(HeardFrame(true), out);
     return true;
 }
 
 void Stream::MixInto(std::span<float> out) {
-    const std::lock_guard lock(mutex_);
-    if (state_ != State::Playing) {
+    const std::uint64_t seek = seekMark_.load(std::memory_order_acquire);
+    if (GenerationOf(seek) != mixGeneration_) {
+        ring_.DropTo(CountOf(seek));
+        mixGeneration_ = GenerationOf(seek);
+        mixedFrames_ = 0;
+        tailFrames_ = 0;
+        endHeard_ = false;
+        heardMark_.store(Pack(mixGeneration_, 0), std::memory_order_release);
+    }
+    if (state_.load(std::memory_order_acquire) != State::Playing) {
         return;
     }
-    lastMix_ = std::chrono::steady_clock::now();
+    lastMixNs_.store(NowNs(), std::memory_order_relaxed);
+    // Read before the ring: once the worker says the file is exhausted, every
+    // frame of it is visible in the ring.
+    const bool exhausted =
+        exhaustedMark_.load(std::memory_order_acquire) == (EXHAUSTED_FLAG | mixGeneration_);
     const auto channels = static_cast<size_t>(device_.channels);
     const auto wanted = static_cast<std::int64_t>(out.size() / channels);
     const FrameRing::Regions regions = ring_.Peek(wanted);
     size_t written = 0;
     for (const std::span<const float> piece : {regions.first, regions.second}) {
-        for (size_t i = 0; i < piece.size(); i += channels) {
-            float sum = 0.0f;
-            for (size_t c = 0; c < channels; ++c) {
-                out[written + c] += piece[i + c];
-                sum += piece[i + c];
-            }
-            history_.Push(sum / static_cast<float>(channels));
-            written += channels;
+        for (size_t i = 0; i < piece.size(); ++i) {
+            out[written + i] += piece[i];
         }
+        written += piece.size();
     }
     const auto taken = static_cast<std::int64_t>(written / channels);
     ring_.Drop(taken);
     mixedFrames_ += taken;
-    everMixed_ += taken;
-    if (taken < wanted && exhausted_) {
+    std::int64_t mixed = taken;
+    if (taken < wanted && exhausted) {
         // The file is over: count the silence until its last sound has left
         // the device, then the stream stops.
         const std::int64_t silent = wanted - taken;
-        history_.PushSilence(silent);
         mixedFrames_ += silent;
-        everMixed_ += silent;
         tailFrames_ += silent;
+        mixed += silent;
         if (tailFrames_ >= device_.latencyFrames) {
-            state_ = State::Stopped;
+            endHeard_ = true;
+            State playing = State::Playing;
+            state_.compare_exchange_strong(playing, State::Stopped);
         }
     }
+    everMixed_.fetch_add(mixed, std::memory_order_relaxed);
+    heardMark_.store(Pack(mixGeneration_, mixedFrames_) | (endHeard_ ? END_HEARD_BIT : 0),
+                     std::memory_order_release);
 }
 
 void Stream::DecodeLoop(std::stop_token stop) {
@@ -217,16 +293,24 @@ void Stream::DecodeLoop(std::stop_token stop) {
     }
 }
 
+std::int64_t Stream::RoomToFill() const {
+    const std::int64_t read = ring_.ReadIndex();
+    const std::int64_t written = ring_.WriteIndex();
+    // Frames before discardTo_ are the audio thread's to drop; until it has,
+    // they still take up room, and they count for nothing.
+    const std::int64_t pending = written - std::max(read, discardTo_);
+    return std::max<std::int64_t>(
+        0, std::min(fillTarget_ - pending, ring_.Capacity() - (written - read)));
+}
+
 std::chrono::milliseconds Stream::IdleWait() const {
-    std::int64_t filled = 0;
-    std::int64_t capacity = 0;
+    std::int64_t room = 0;
     {
-        const std::lock_guard lock(mutex_);
-        filled = ring_.Capacity() - ring_.FreeFrames();
-        capacity = ring_.Capacity();
+        const std::lock_guard lock(decoderMutex_);
+        room = RoomToFill();
     }
     // Below half with nothing to do means nothing is left to decode.
-    const std::int64_t framesUntilRefill = filled - capacity / 2;
+    const std::int64_t framesUntilRefill = fillTarget_ / 2 - room;
     if (framesUntilRefill <= 0) {
         return LONGEST_IDLE_WAIT;
     }
@@ -235,18 +319,12 @@ std::chrono::milliseconds Stream::IdleWait() const {
 }
 
 bool Stream::DecodeStep() {
-    std::int64_t space = 0;
-    std::int64_t capacity = 0;
-    {
-        const std::lock_guard lock(mutex_);
-        space = ring_.FreeFrames();
-        capacity = ring_.Capacity();
-    }
+    const std::int64_t space = RoomToFill();
     // Refill in batches, from half empty to full: the worker then wakes a few
     // times a second instead of after every device period.
     if (space == 0) {
         refilling_ = false;
-    } else if (space >= capacity / 2) {
+    } else if (space >= fillTarget_ / 2) {
         refilling_ = true;
     }
     std::int64_t available = converter_->AvailableFrames();
@@ -268,18 +346,26 @@ bool Stream::DecodeStep() {
         const std::int64_t got = converter_->Get(piece);
         if (got > 0) {
             convertedSinceSeek_ += got;
-            const std::lock_guard lock(mutex_);
             ring_.Write(piece.first(static_cast<size_t>(got * device_.channels)));
             return true;
         }
     }
     if (refilling_ && !decoderDone_ && available < CONVERT_CHUNK_FRAMES) {
         const Mpg123Decoder::ReadResult result = decoder_->Read(decoded_);
-        const auto samples = static_cast<size_t>(result.frames * decoder_->Channels());
+        const auto samples = static_cast<size_t>(result.frames * channels_);
         const bool taken =
             result.frames == 0 || converter_->Put(std::span(decoded_).first(samples));
         if (taken) {
             decodedSinceSeek_ += result.frames;
+            // The song's own samples, channels averaged, for the spectrum.
+            const std::lock_guard lock(positionMutex_);
+            for (size_t i = 0; i < samples; i += static_cast<size_t>(channels_)) {
+                float sum = 0.0f;
+                for (size_t c = 0; c < static_cast<size_t>(channels_); ++c) {
+                    sum += static_cast<float>(decoded_[i + c]);
+                }
+                history_.Push(sum / (32768.0f * static_cast<float>(channels_)));
+            }
         }
         if (result.end || !taken) {
             // The end of the file, or the point where it broke: what was
@@ -289,10 +375,11 @@ bool Stream::DecodeStep() {
         return true;
     }
     if (decoderDone_ && available == 0) {
-        const std::lock_guard lock(mutex_);
+        const std::lock_guard lock(positionMutex_);
         if (!exhausted_) {
             exhausted_ = true;
             endFrame_ = baseFrame_ + decodedSinceSeek_;
+            exhaustedMark_.store(EXHAUSTED_FLAG | generation_, std::memory_order_release);
         }
     }
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -11,23 +12,26 @@
 #include <thread>
 #include <vector>
 
-#include "playback/engine/audio_device.h"
 #include "playback/engine/device_format.h"
 #include "playback/engine/frame_ring.h"
 #include "playback/engine/heard_history.h"
+#include "playback/engine/mix_list.h"
 #include "playback/engine/mpg123_decoder.h"
 #include "playback/engine/sample_converter.h"
 #include "playback/engine/spectrum_analyser.h"
 
 namespace tunvell::engine {
 
-// One open MP3 file: a worker thread decodes ahead into a ring of device
-// frames, the device callback takes frames from the ring while the stream
-// plays, and the user-interface thread asks where the listener is.
+// One open MP3 file: a worker thread decodes ahead into a lock-free ring of
+// device frames, the device callback takes frames from the ring while the
+// stream plays, and the user-interface thread asks where the listener is.
 //
-// Locks: `decoderMutex_` serialises the decoder between the worker and a seek;
-// `mutex_` guards the ring and the play state and is held only for copies, so
-// the callback never waits long. Order: decoderMutex_ before mutex_.
+// Threads: the user-interface thread (control and questions), the worker
+// (decoding), the audio thread (MixInto) and the device watch (DeviceLost).
+// The audio thread takes no lock: it meets the others only through the ring
+// and the atomics below. `decoderMutex_` serialises the decoder between the
+// worker and a seek; `positionMutex_` guards what the user-interface thread
+// reads besides the atomics. Order: decoderMutex_ before positionMutex_.
 class Stream final : public MixSource {
 public:
     // nullptr when the file cannot be opened or holds no MPEG audio.
@@ -37,6 +41,7 @@ public:
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
 
+    // A stream whose end has been heard stays ended unless restarted.
     bool Play(bool restart);
     bool Pause();
     bool Stop();
@@ -45,58 +50,96 @@ public:
     std::int64_t LengthBytes() const;
     // The position being heard now, in bytes of the file's own PCM.
     std::int64_t HeardBytes() const;
+    // Refuses a place before the start or at or past the end.
     bool SeekBytes(std::int64_t bytes);
-    // The last FFT_SIZE frames heard, channels averaged; false when nothing has
-    // been heard yet.
+    // The FFT_SIZE frames of the file, channels averaged, that end at the
+    // heard position; false when nothing has been heard yet or the end has.
     bool CopyHeard(std::span<float, FFT_SIZE> out) const;
 
     void MixInto(std::span<float> out) override;
+    void DeviceLost() override;
 
 private:
+    enum class State { Stopped, Playing, Paused };
+
     Stream(std::unique_ptr<Mpg123Decoder> decoder, std::unique_ptr<SampleConverter> converter,
            const DeviceFormat& device);
 
+    // Moves the decoder to `frame` and has the audio thread drop what it has
+    // not played yet.
+    bool SeekFrame(std::int64_t frame);
+    // The file frame heard now; followClock moves on between callbacks as
+    // the device plays its buffer out. Needs positionMutex_.
+    std::int64_t HeardFrame(bool followClock) const;
+    bool EndHeard() const;
     void DecodeLoop(std::stop_token stop);
     // One piece of decoding work; false when there was nothing to do.
     bool DecodeStep();
+    // Frames the worker may add to the ring now.
+    std::int64_t RoomToFill() const;
     // How long the worker may sleep before the ring needs refilling.
     std::chrono::milliseconds IdleWait() const;
     // No more input: lets everything decoded out of the converter.
     void FinishConversion();
     void Wake();
-    // Whether the last sound of the file has been heard; needs mutex_.
-    bool EndHeard() const;
-
-    enum class State { Stopped, Playing, Paused };
 
     const DeviceFormat device_;
     const int rate_;
+    const int channels_;
     const int bytesPerFrame_;
     const std::int64_t lengthFrames_;
+    // How far the worker decodes ahead, in device frames. The ring holds
+    // twice that, so that frames a seek has just cut off may still be waiting
+    // for the audio thread to drop them while the new place fills in.
+    const std::int64_t fillTarget_;
 
-    // Decoder side, guarded by decoderMutex_.
+    // Decoder side: the worker, and a seek from another thread, under
+    // decoderMutex_.
     mutable std::mutex decoderMutex_;
     std::unique_ptr<Mpg123Decoder> decoder_;
     std::unique_ptr<SampleConverter> converter_;
     std::vector<std::int16_t> decoded_;
     std::vector<float> converted_;
+    bool refilling_ = true;  // filling the ring up to the target
     bool decoderDone_ = false;
     std::int64_t decodedSinceSeek_ = 0;    // file frames given to the converter
     std::int64_t convertedSinceSeek_ = 0;  // device frames moved to the ring
+    std::int64_t discardTo_ = 0;           // ring index where the last seek's frames start
 
-    // Shared with the callback, guarded by mutex_.
-    mutable std::mutex mutex_;
-    bool refilling_ = true;  // worker thread only: filling the ring up to full
-    FrameRing ring_;
-    HeardHistory history_;
-    State state_ = State::Stopped;
-    bool exhausted_ = false;        // every frame of the file is in the ring or gone
-    std::int64_t endFrame_ = 0;     // once exhausted_: the file frame where the audio ended
+    // Written by a seek (any thread but the audio one) and by the worker when
+    // the file is exhausted; read by the user-interface thread. Under
+    // positionMutex_.
+    mutable std::mutex positionMutex_;
+    std::uint16_t generation_ = 0;  // counts seeks
     std::int64_t baseFrame_ = 0;    // file frame where the frames since the last seek start
-    std::int64_t mixedFrames_ = 0;  // device frames mixed since the last seek
+    bool exhausted_ = false;        // every frame since the last seek is in the ring
+    std::int64_t endFrame_ = 0;     // once exhausted_: the file frame where the audio ended
+    HeardHistory history_;          // the worker pushes what it decodes
+
+    FrameRing ring_;  // the worker writes, the audio thread reads
+
+    // Written by the user-interface thread; the audio thread turns Playing
+    // into Stopped when the end has been heard.
+    std::atomic<State> state_{State::Stopped};
+    // Written by a seek: the generation and the ring index before which
+    // every frame belongs to an earlier place (see Pack).
+    std::atomic<std::uint64_t> seekMark_{0};
+    // Written by the worker: the generation whose frames are all in the ring,
+    // with EXHAUSTED_FLAG; 0 while none is.
+    std::atomic<std::uint32_t> exhaustedMark_{0};
+    // Written by the audio thread: the generation it plays, whether the end
+    // has been heard, and the device frames mixed since the seek (see Pack).
+    std::atomic<std::uint64_t> heardMark_{0};
+    // Written by the audio thread: device frames mixed in the stream's life,
+    // and when it last mixed (steady-clock nanoseconds).
+    std::atomic<std::int64_t> everMixed_{0};
+    std::atomic<std::int64_t> lastMixNs_{0};
+
+    // The audio thread's own.
+    std::uint16_t mixGeneration_ = 0;
+    std::int64_t mixedFrames_ = 0;  // device frames mixed since the seek
     std::int64_t tailFrames_ = 0;   // silent device frames mixed after the end
-    std::int64_t everMixed_ = 0;    // device frames mixed in the stream's life
-    std::chrono::steady_clock::time_point lastMix_;  // the callback's last mix of this stream
+    bool endHeard_ = false;
 
     // Wakes the worker early.
     std::mutex wakeMutex_;

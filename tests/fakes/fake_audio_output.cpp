@@ -16,6 +16,7 @@ void FakeAudioOutput::EndStream(StreamHandle handle) {
     if (Stream* stream = Live(handle)) {
         stream->activity = ACTIVE_STOPPED;
         stream->position = stream->length;
+        stream->ended = true;
     }
 }
 
@@ -73,7 +74,7 @@ StreamHandle FakeAudioOutput::StreamCreateFile(const std::filesystem::path& byte
         return 0;
     }
     const StreamHandle handle = nextHandle_++;
-    streams_[handle] = Stream{path, ACTIVE_STOPPED, file->second, 0, false};
+    streams_[handle] = Stream{path, ACTIVE_STOPPED, file->second, 0, false, false, false};
     return handle;
 }
 
@@ -96,8 +97,12 @@ bool FakeAudioOutput::ChannelPlay(StreamHandle handle, bool restart) {
     }
     if (restart) {
         stream->position = 0;
+        stream->ended = false;
     }
-    stream->activity = ACTIVE_PLAYING;
+    if (!stream->ended) {
+        stream->activity = ACTIVE_PLAYING;
+        stream->played = true;
+    }
     return true;
 }
 
@@ -140,16 +145,18 @@ bool FakeAudioOutput::ChannelSetPosition(StreamHandle handle, std::int64_t bytes
     calls.push_back("ChannelSetPosition(" + std::to_string(handle) + "," + std::to_string(bytes) +
                     ")");
     Stream* stream = Live(handle);
-    if (stream == nullptr || bytes < 0 || bytes > stream->length) {
+    if (stream == nullptr || bytes < 0 || bytes >= stream->length) {
         return false;
     }
     stream->position = bytes;
+    stream->ended = false;
     return true;
 }
 
 int FakeAudioOutput::ChannelGetData(StreamHandle handle,
                                     std::span<float, FFT_MAGNITUDE_COUNT> magnitudes) {
-    if (Live(handle) == nullptr || !fft_) {
+    const Stream* stream = Live(handle);
+    if (stream == nullptr || !stream->played || stream->ended || !fft_) {
         return -1;
     }
     std::fill(magnitudes.begin(), magnitudes.end(), 0.0f);

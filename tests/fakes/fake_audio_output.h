@@ -22,13 +22,18 @@ public:
         std::int64_t length = 0;
         std::int64_t position = 0;
         bool freed = false;
+        // Its end has been heard: it stays stopped until restarted or moved.
+        bool ended = false;
+        // It has played: before that nothing was heard to analyse.
+        bool played = false;
     };
 
     // A file that opens, with its decoded length in bytes.
     void AddFile(const QString& path, std::int64_t lengthBytes = 10 * 176400);
     void RemoveFile(const QString& path);
 
-    // Script: the stream reaches its end (activity becomes "stopped").
+    // Script: the stream reaches its end (activity becomes "stopped"; a plain
+    // play leaves it there, as the engine does).
     void EndStream(StreamHandle handle);
     // Script: the position the listener hears.
     void SetHeardPosition(StreamHandle handle, std::int64_t bytes);

@@ -193,19 +193,23 @@ private Q_SLOTS:
         QCOMPARE(engine_->ChannelIsActive(live), tunvell::ACTIVE_PLAYING);
     }
 
-    // Without an output device nothing opens and nothing breaks.
-    void noDeviceOpensNothing() {
+    // Without an output device a song still opens: a missing device is not a
+    // bad file. It keeps its place until a device is found.
+    void noDeviceStillOpensAndHoldsItsPlace() {
         engine_.Release();  // SDL keeps its driver while any engine has a device open
         const ScopedEnv driver("SDL_AUDIODRIVER", "nonexistent");
         const auto audio = tunvell::MakeAudioEngine();
         QVERIFY(!audio->Init());
         const StreamHandle handle =
             audio->StreamCreateFile(FixturePath(QStringLiteral("tone_440.mp3")));
-        QCOMPARE(handle, StreamHandle{0});
-        for (const auto& [name, operation] : OPERATIONS) {
-            QVERIFY2(Fails(*audio, operation, handle), name);
-        }
+        QVERIFY(handle != 0);
+        QVERIFY(audio->ChannelSetPosition(handle, 4000));
+        QVERIFY(audio->ChannelPlay(handle, false));
+        QTest::qWait(700);  // past the keeper's first retries
+        QCOMPARE(audio->ChannelIsActive(handle), tunvell::ACTIVE_PLAYING);
+        QCOMPARE(audio->ChannelGetPosition(handle), qint64{4000});
         audio->Free();
+        QCOMPARE(audio->ChannelIsActive(handle), tunvell::ACTIVE_STOPPED);
         audio->Free();
     }
 

@@ -32,7 +32,8 @@ class EnginePartsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // Frames keep their order across the wrap and a full ring takes no more.
+    // Frames keep their order across the wrap, a full ring takes no more, and
+    // dropping up to a write index forgets exactly what came before it.
     void ringKeepsOrderAcrossTheWrap() {
         FrameRing ring(2, 4);
         const std::vector<float> first{1, -1, 2, -2, 3, -3};
@@ -46,27 +47,41 @@ private Q_SLOTS:
         QCOMPARE(Flatten(regions), (std::vector<float>{3, -3, 4, -4, 5, -5, 6, -6}));
         ring.Drop(3);
         QCOMPARE(Flatten(ring.Peek(10)), (std::vector<float>{6, -6}));
-        ring.Clear();
+        const std::int64_t mark = ring.WriteIndex();
+        QCOMPARE(ring.Write(std::vector<float>{8, -8}), 1);
+        ring.DropTo(mark);
+        QCOMPARE(Flatten(ring.Peek(10)), (std::vector<float>{8, -8}));
+        ring.DropTo(mark - 5);  // never backwards
+        QCOMPARE(ring.Size(), 1);
+        ring.DropTo(ring.WriteIndex());
         QCOMPARE(ring.Size(), 0);
         QVERIFY(Flatten(ring.Peek(10)).empty());
     }
 
-    void historySkipsTheNewestAndPadsTheStart() {
+    // The window ends at the frame asked for; frames from before a restart,
+    // overwritten, or not yet decoded read as silence.
+    void historyIsIndexedByFrame() {
         HeardHistory history(8);
+        history.Restart(100);
         for (int i = 1; i <= 5; ++i) {
-            history.Push(static_cast<float>(i));
+            history.Push(static_cast<float>(i));  // frames 100..104
         }
         std::array<float, 4> window{};
-        history.CopyEndingBefore(2, window);
+        history.CopyEndingAt(103, window);
         QCOMPARE(window, (std::array<float, 4>{0, 1, 2, 3}));
+        history.CopyEndingAt(107, window);
+        QCOMPARE(window, (std::array<float, 4>{4, 5, 0, 0}));
         for (int i = 6; i <= 12; ++i) {
-            history.Push(static_cast<float>(i));
+            history.Push(static_cast<float>(i));  // frames 105..111
         }
-        history.CopyEndingBefore(0, window);
+        history.CopyEndingAt(112, window);
         QCOMPARE(window, (std::array<float, 4>{9, 10, 11, 12}));
-        history.PushSilence(100);  // more than it keeps
-        history.CopyEndingBefore(1, window);
-        QCOMPARE(window, (std::array<float, 4>{0, 0, 0, 0}));
+        history.CopyEndingAt(106, window);  // frames 102 and 103 are overwritten
+        QCOMPARE(window, (std::array<float, 4>{0, 0, 5, 6}));
+        history.Restart(50);
+        history.Push(1.0f);
+        history.CopyEndingAt(51, window);
+        QCOMPARE(window, (std::array<float, 4>{0, 0, 0, 1}));
     }
 
     // The device plays its newest buffer out in real time, and no further.

@@ -4,6 +4,9 @@
 
 #include <QtTest>
 
+#include <QStyle>
+#include <QStyleOptionSlider>
+
 #include "tests/playback/transport/transport_harness.h"
 
 using namespace tunvell;
@@ -57,6 +60,8 @@ private Q_SLOTS:
     void limits_data();
     void limits();
     void seekWhilePausedResumesThere();
+    void endKeyPastTheEndPlaysOn();
+    void thumbStaysUnderTheHeldPointer();
 };
 
 void ProgressSliderTest::userActionsSeek_data() {
@@ -190,6 +195,72 @@ void ProgressSliderTest::seekWhilePausedResumesThere() {
     QCOMPARE(h.f.audio.ChannelGetPosition(song), 15 * BYTES_PER_SLIDER_STEP);
     h.player.ProgressTick();
     QCOMPARE(h.slider.value(), 15);
+}
+
+// The last step lies past the song's end: the engine refuses the place, so
+// End leaves the song playing where it was instead of ending it.
+void ProgressSliderTest::endKeyPastTheEndPlaysOn() {
+    TransportHarness h;
+    h.f.Window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h.f.Window()));
+    h.f.state.playMode = QStringLiteral("1");
+    h.f.audio.AddFile(SONG, 20 * BYTES_PER_SLIDER_STEP - 1000);
+    h.list.addItem(TransportHarness::Temporary(SONG));
+    h.Select(0);
+    h.player.PlaySelectedSong();
+    const StreamHandle song = h.Current();
+    h.f.audio.SetHeardPosition(song, 5 * BYTES_PER_SLIDER_STEP);
+    h.player.ProgressTick();
+
+    QTest::keyClick(&h.slider, Qt::Key_End);
+    QCOMPARE(h.slider.sliderPosition(), 20);
+    h.player.ProgressTick();
+
+    QCOMPARE(h.Current(), song);
+    QCOMPARE(h.Activity(), ACTIVE_PLAYING);
+    QCOMPARE(h.slider.value(), 5);
+}
+
+// While the user holds the thumb, the tick leaves it under the pointer; once
+// released, the next tick shows the heard position again.
+void ProgressSliderTest::thumbStaysUnderTheHeldPointer() {
+    TransportHarness h;
+    h.f.Window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h.f.Window()));
+    PlayAt(h, 5);
+    QStyleOptionSlider option;
+    option.initFrom(&h.slider);
+    option.orientation = h.slider.orientation();
+    option.minimum = h.slider.minimum();
+    option.maximum = h.slider.maximum();
+    option.sliderPosition = h.slider.sliderPosition();
+    option.sliderValue = h.slider.value();
+    option.subControls = QStyle::SC_All;
+    const QPoint thumb =
+        h.slider.style()
+            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &h.slider)
+            .center();
+
+    QTest::mousePress(&h.slider, Qt::LeftButton, {}, thumb);
+    QVERIFY(h.slider.isSliderDown());
+    const QPoint moved = thumb + QPoint(h.slider.width() / 3, 0);
+    QTest::mouseMove(&h.slider, moved);
+    const int held = h.slider.sliderPosition();
+    QVERIFY2(held > 5, qPrintable(QString::number(held)));
+    QCOMPARE(Seeks(h).last(), SeekTo(h.Current(), held));
+
+    h.f.audio.SetHeardPosition(h.Current(), 6 * BYTES_PER_SLIDER_STEP);
+    h.player.ProgressTick();
+    QCOMPARE(h.slider.sliderPosition(), held);
+    QCOMPARE(h.Activity(), ACTIVE_PLAYING);
+
+    // Holding still: the pointer has not moved, so neither does the seek.
+    QTest::mouseMove(&h.slider, moved);
+    QCOMPARE(Seeks(h).last(), SeekTo(h.Current(), held));
+    QTest::mouseRelease(&h.slider, Qt::LeftButton, {}, moved);
+    QVERIFY(!h.slider.isSliderDown());
+    h.player.ProgressTick();
+    QCOMPARE(h.slider.value(), BytesToSliderSteps(h.f.audio.ChannelGetPosition(h.Current())));
 }
 
 QTEST_MAIN(ProgressSliderTest)

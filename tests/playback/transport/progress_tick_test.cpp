@@ -108,7 +108,8 @@ void ProgressTickTest::randomMode() {
     h.f.state.nowPlayingText = QStringLiteral("before");
     const StreamHandle old = EndedStream(h, QStringLiteral("/m/t.mp3"));
     if (playing) {
-        h.f.audio.ChannelPlay(old, false);
+        // An ended stream plays again only when restarted.
+        h.f.audio.ChannelPlay(old, true);
     }
     h.f.random.draws = {draw};
 

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
+#include "playback/engine/audio_device.h"
+#include "playback/engine/mix_list.h"
+
+namespace tunvell::engine {
+
+// Keeps the default output device open for the sources attached to it. A
+// watch thread notices a lost device (SDL gives it up, or it stops asking for
+// frames), closes it, tells the sources, and opens the default device again,
+// trying with growing waits for as long as there is none. Sources may be
+// attached while there is no device; they are heard once one opens.
+//
+// Threads: Start, Stop, Attach and Detach come from the user-interface
+// thread; the device itself belongs to the watch thread once it runs.
+class DeviceKeeper {
+public:
+    // How long a device may go without asking for frames before it counts as lost.
+    static constexpr std::chrono::milliseconds STALL{1000};
+    // How often the watch looks at the device.
+    static constexpr std::chrono::milliseconds WATCH_PERIOD{250};
+    // The waits between attempts to open a device: the first, and the longest.
+    static constexpr std::chrono::milliseconds FIRST_RETRY{500};
+    static constexpr std::chrono::milliseconds LONGEST_RETRY{5000};
+
+    DeviceKeeper() = default;
+    ~DeviceKeeper();
+    DeviceKeeper(const DeviceKeeper&) = delete;
+    DeviceKeeper& operator=(const DeviceKeeper&) = delete;
+
+    // Opens the device if it can now and starts the watch; true when a device
+    // is open. Calling it again while running only reports.
+    bool Start();
+    // Ends the watch and closes the device; attached sources stay attached.
+    void Stop();
+    bool Running() const { return watch_.joinable(); }
+
+    // False when no slot is free.
+    bool Attach(MixSource* source);
+    // Once it returns, no thread of the keeper touches the source.
+    void Detach(MixSource* source);
+
+private:
+    void Watch(std::stop_token stop);
+
+    MixList sources_;
+    // Keeps attach and detach away from the watch telling the sources of a loss.
+    std::mutex sourcesMutex_;
+    std::unique_ptr<AudioDevice> device_;
+    // Set by Start on the user-interface thread before the watch begins, then
+    // the watch's alone.
+    bool deviceOpen_ = false;
+    std::mutex wakeMutex_;
+    std::condition_variable_any wake_;
+    std::jthread watch_;  // last: stops before the members it uses go
+};
+
+// The wait before the next attempt after one that waited `previous` and
+// failed: it doubles, up to LONGEST_RETRY.
+std::chrono::milliseconds NextRetryWait(std::chrono::milliseconds previous);
+
+}  // namespace tunvell::engine
