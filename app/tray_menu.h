@@ -38,6 +38,10 @@ private:
     std::unique_ptr<QSystemTrayIcon> icon_;
 };
 
+// Brings the main window back on screen, also from the tray or minimised, and
+// gives it the focus.
+void RestoreMainWindow(MainWindow& window);
+
 // The event type HandleTrayEvent takes for an activation of the tray icon, or
 // none for an action that is no event.
 std::optional<int> TrayEventType(QSystemTrayIcon::ActivationReason reason);

@@ -118,6 +118,48 @@ bool VirtualDisplay::StartTray() {
     return tray_.state() == QProcess::Running;
 }
 
+SessionBus::~SessionBus() {
+    Stop();
+}
+
+bool SessionBus::Start() {
+    daemon_.setProgram(QStringLiteral("dbus-daemon"));
+    daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
+                          QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+    daemon_.start();
+    if (!daemon_.waitForStarted(5000)) {
+        return false;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (!daemon_.canReadLine() && waited.elapsed() < 5000) {
+        daemon_.waitForReadyRead(200);
+    }
+    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    if (address_.isEmpty()) {
+        StopProcess(daemon_);
+        return false;
+    }
+    return true;
+}
+
+void SessionBus::Stop() {
+    if (daemon_.state() != QProcess::NotRunning) {
+        daemon_.kill();
+        daemon_.waitForFinished(3000);
+    }
+}
+
+void SessionBus::AddTo(QProcessEnvironment& environment) const {
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+}
+
+void RemoveSessionBus(QProcessEnvironment& environment) {
+    // An empty address: neither a bus of the machine nor one started on demand
+    // for the display is found.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString());
+}
+
 QString MakeRuntimeDirectory(const QString& parent, const QString& name) {
     const QString path = QDir(parent).filePath(name);
     QDir().mkpath(path);
