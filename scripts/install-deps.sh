@@ -12,6 +12,8 @@ PACKAGES=(
     # tests and benchmarks: sound server, display, fixtures, outside checks
     pulseaudio pulseaudio-utils xvfb xauth x11-apps x11-utils xdotool trayer openbox imagemagick
     lame sox libsox-fmt-mp3 mpg123 sqlite3 procps
+    # tests: a private session bus and the desktop's media-control client
+    dbus playerctl
 )
 
 missing=()
