@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include "library/song_database.h"
+
 namespace tunvell::e2e {
 
 namespace {
@@ -158,6 +160,30 @@ void RemoveSessionBus(QProcessEnvironment& environment) {
     // An empty address: neither a bus of the machine nor one started on demand
     // for the display is found.
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString());
+}
+
+std::unique_ptr<QTemporaryDir> LayOutProgram(const QString& binary, const QStringList& songs,
+                                             const QByteArray& config) {
+    auto directory = std::make_unique<QTemporaryDir>();
+    if (!QFile::copy(binary, directory->filePath(QStringLiteral("tunvell")))) {
+        return nullptr;
+    }
+    const QString store = directory->filePath(SONG_DATABASE_NAME);
+    SongDatabase database;
+    if (!SongDatabase::CreateEmpty(store) || !database.Open(store)) {
+        return nullptr;
+    }
+    for (const QString& song : songs) {
+        database.AddRecord(song);
+    }
+    database.Close();
+    if (!config.isEmpty()) {
+        QFile file(directory->filePath(QStringLiteral("config.ini")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(config) != config.size()) {
+            return nullptr;
+        }
+    }
+    return directory;
 }
 
 QString MakeRuntimeDirectory(const QString& parent, const QString& name) {

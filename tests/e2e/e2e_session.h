@@ -78,6 +78,12 @@ private:
 // Leads clients to no session bus at all.
 void RemoveSessionBus(QProcessEnvironment& environment);
 
+// A fresh program directory: a copy of the player `binary`, a song store listing
+// `songs` in order, and a settings file when `config` is not empty; null when
+// it cannot be laid out.
+std::unique_ptr<QTemporaryDir> LayOutProgram(const QString& binary, const QStringList& songs,
+                                             const QByteArray& config);
+
 // A private runtime directory (mode 0700) named `name` below `parent`, as a
 // desktop session has one.
 QString MakeRuntimeDirectory(const QString& parent, const QString& name);

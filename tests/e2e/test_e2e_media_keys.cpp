@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "library/song_database.h"
 #include "tests/e2e/e2e_session.h"
 
 using namespace tunvell;
@@ -100,22 +99,8 @@ void MediaKeysTest::cleanup() {
 }
 
 void MediaKeysTest::LayOut(const QStringList& songs, const QByteArray& config) {
-    programDir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(QFile::copy(QStringLiteral(TUNVELL_BINARY),
-                        programDir_->filePath(QStringLiteral("tunvell"))));
-    const QString store = programDir_->filePath(SONG_DATABASE_NAME);
-    QVERIFY(SongDatabase::CreateEmpty(store));
-    SongDatabase database;
-    QVERIFY(database.Open(store));
-    for (const QString& song : songs) {
-        database.AddRecord(song);
-    }
-    database.Close();
-    if (!config.isEmpty()) {
-        QFile file(programDir_->filePath(QStringLiteral("config.ini")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(config);
-    }
+    programDir_ = LayOutProgram(QStringLiteral(TUNVELL_BINARY), songs, config);
+    QVERIFY(programDir_);
 }
 
 QProcessEnvironment MediaKeysTest::WithBus() const {
