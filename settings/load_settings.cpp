@@ -3,6 +3,7 @@
 #include "core/player_state.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
+#include "settings/stored_settings.h"
 #include "spectrum/spectrum_canvas.h"
 
 namespace tunvell {
@@ -11,15 +12,14 @@ namespace tunvell {
 // settings window reads the same file with other defaults, on purpose.
 void LoadSettings(const SettingsFile& file, PlayerState& state, SpectrumCanvas& mainCanvas) {
     ColorRef background = DEFAULT_SPECTRUM_BACKGROUND;
-    if (file.Exists()) {
-        state.spectrumBarWidth =
-            SettingsNumber(file.Read(SECTION_POSITION, KEY_BAR_WIDTH, QStringLiteral("7")));
-        state.playMode = file.Read(SECTION_MODE, KEY_PLAY_MODE, QStringLiteral("0"));
-        state.autoPlay = file.Read(SECTION_AUTORUN, KEY_AUTO_PLAY, QStringLiteral("0"));
-        const QString pen = file.Read(SECTION_COLOR, KEY_PEN_COLOR);
-        const QString back = file.Read(SECTION_COLOR, KEY_BACKGROUND_COLOR);
-        mainCanvas.SetPenColor(SettingsColor(pen, DEFAULT_SPECTRUM_PEN));
-        background = SettingsColor(back, DEFAULT_SPECTRUM_BACKGROUND);
+    if (const std::optional<StoredSettings> stored = ReadStoredSettings(file)) {
+        state.spectrumBarWidth = SettingsNumber(stored->barWidth.value_or(QStringLiteral("7")));
+        state.playMode = stored->playMode.value_or(QStringLiteral("0"));
+        state.autoPlay = stored->autoPlay.value_or(QStringLiteral("0"));
+        mainCanvas.SetPenColor(
+            SettingsColor(stored->penColor.value_or(QString()), DEFAULT_SPECTRUM_PEN));
+        background =
+            SettingsColor(stored->backgroundColor.value_or(QString()), DEFAULT_SPECTRUM_BACKGROUND);
     } else {
         state.spectrumBarWidth = DEFAULT_BAR_WIDTH;
         state.playMode = QStringLiteral("0");

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -23,22 +24,44 @@ ColorRef SettingsColor(const QString& text, ColorRef fallback);
 // value, so that what SettingsNumber read comes back unchanged.
 QString SettingsColorText(ColorRef color);
 
-// The settings file "config.ini": key-level reads and writes, section and key
-// names matched without regard to case, everything else in the file kept.
-// Every call reads the whole file again, so a change by hand is seen at once.
+// A key of the settings file, and a value to give it.
+struct SettingsKey {
+    QString section;
+    QString key;
+};
+struct SettingsValue {
+    SettingsKey key;
+    QString value;
+};
+
+// The settings file "config.ini", edited in place line by line (ini_text.h):
+// section and key names matched without regard to case, every byte that no
+// write is about kept. Each read or write below reads the file once, and each
+// write replaces it once, atomically, so a change by hand is seen by the next
+// operation and a failed save leaves the old file whole.
 class SettingsFile {
 public:
     explicit SettingsFile(QString path);
 
     const QString& Path() const { return path_; }
     bool Exists() const;
-    // The value text; `fallback` (or "" when none is given) when the file, the
-    // section or the key is missing. A key present with an empty value reads "".
+
+    // The value texts of the keys, in their order, from one reading of the
+    // file: nullopt for a key the file does not hold (a key present with an
+    // empty value reads ""). No list at all when there is no file; a file that
+    // is there but cannot be read holds no key.
+    std::optional<std::vector<std::optional<QString>>> ReadKeys(
+        const std::vector<SettingsKey>& keys) const;
+    // One key: its value text, or `fallback` (or "" when none is given) when
+    // the file, the section or the key is missing.
     QString Read(const QString& section, const QString& key,
                  const std::optional<QString>& fallback = std::nullopt) const;
-    // Sets the key, creating file, section or key as needed; the file on disk is
-    // replaced atomically. False when it could not be written; the old file is
-    // then left as it was.
+
+    // Sets every key to its value, creating file, sections and keys as needed,
+    // in one replacement of the file. False when it could not be read or
+    // written, or a name or value would not read back as given; the old file
+    // is then left as it was.
+    bool Write(const std::vector<SettingsValue>& values);
     bool Write(const QString& section, const QString& key, const QString& value);
 
 private:

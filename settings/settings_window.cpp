@@ -5,6 +5,7 @@
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_window_controls.h"
+#include "settings/stored_settings.h"
 #include "spectrum/spectrum_canvas.h"
 
 namespace tunvell {
@@ -75,22 +76,20 @@ void SettingsWindow::ConnectReports() {
 
 void SettingsWindow::InitSettingsWindow() {
     时钟1.SetPeriod(CLOCK_PERIOD_MS);
-    if (!file_.Exists()) {
+    const std::optional<StoredSettings> stored = ReadStoredSettings(file_);
+    if (!stored) {
         ShowDefaults();
         return;
     }
     // Missing keys read as empty texts here, so they show as loop and auto-play
     // (unlike start-up, which takes random and no auto-play).
-    Select(file_.Read(SECTION_MODE, KEY_PLAY_MODE) == QLatin1String("0") ? *ui_->单选框sj
-                                                                         : *ui_->单选框xh);
-    Select(file_.Read(SECTION_AUTORUN, KEY_AUTO_PLAY) == QLatin1String("0") ? *ui_->单选框off
-                                                                            : *ui_->单选框on);
+    Select(stored->playMode == QLatin1String("0") ? *ui_->单选框sj : *ui_->单选框xh);
+    Select(stored->autoPlay == QLatin1String("0") ? *ui_->单选框off : *ui_->单选框on);
     ui_->滑块条1->SetRememberedWidth(
-        SettingsNumber(file_.Read(SECTION_POSITION, KEY_BAR_WIDTH, QStringLiteral("1"))));
-    ui_->画板1->SetColor(
-        SettingsColor(file_.Read(SECTION_COLOR, KEY_PEN_COLOR), DEFAULT_SPECTRUM_PEN));
-    ui_->画板2->SetColor(SettingsColor(file_.Read(SECTION_COLOR, KEY_BACKGROUND_COLOR),
-                                       DEFAULT_SPECTRUM_BACKGROUND));
+        SettingsNumber(stored->barWidth.value_or(QStringLiteral("1"))));
+    ui_->画板1->SetColor(SettingsColor(stored->penColor.value_or(QString()), DEFAULT_SPECTRUM_PEN));
+    ui_->画板2->SetColor(
+        SettingsColor(stored->backgroundColor.value_or(QString()), DEFAULT_SPECTRUM_BACKGROUND));
 }
 
 void SettingsWindow::ApplySettings() {
@@ -112,12 +111,11 @@ void SettingsWindow::ApplySettings() {
 }
 
 bool SettingsWindow::SaveControls() {
-    // One key after the other, stopping at the first that fails.
-    return file_.Write(SECTION_MODE, KEY_PLAY_MODE, state_.playMode) &&
-           file_.Write(SECTION_AUTORUN, KEY_AUTO_PLAY, state_.autoPlay) &&
-           file_.Write(SECTION_POSITION, KEY_BAR_WIDTH, QString::number(ui_->滑块条1->Width())) &&
-           file_.Write(SECTION_COLOR, KEY_PEN_COLOR, SettingsColorText(ui_->画板1->Color())) &&
-           file_.Write(SECTION_COLOR, KEY_BACKGROUND_COLOR, SettingsColorText(ui_->画板2->Color()));
+    // All five in one replacement of the file: a failure leaves the old file
+    // whole instead of a mixture of old and new values.
+    return SaveStoredSettings(
+        file_, {state_.playMode, state_.autoPlay, QString::number(ui_->滑块条1->Width()),
+                SettingsColorText(ui_->画板1->Color()), SettingsColorText(ui_->画板2->Color())});
 }
 
 void SettingsWindow::RestoreDefaultSettings() {

@@ -32,7 +32,7 @@ public:
     // Creation: starts the clock and fills the controls from the file.
     void InitSettingsWindow();
     // 应用设置: the running player takes the controls' values at once, then the
-    // file; a failed write stops the rest and keeps the button disabled.
+    // file in one save; a failed save leaves the old file whole and the button disabled.
     void ApplySettings();
     // 恢复默认: the controls only; nothing is saved or applied.
     void RestoreDefaultSettings();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <clocale>
@@ -20,7 +21,11 @@ namespace {
 constexpr std::int32_t INT32_LARGEST = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t INT32_SMALLEST = std::numeric_limits<std::int32_t>::min();
 
+using Writes = std::vector<SettingsValue>;
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Writes)
 
 class SettingsFileTest : public QObject {
     Q_OBJECT
@@ -38,9 +43,10 @@ private Q_SLOTS:
     void readSeesAChangeMadeByHand();
     void aDirectoryIsNoSettingsFile();
 
-    void firstWritesCreateTheSectionsInTheirOrder();
-    void writeKeepsTheRestOfTheFile_data();
-    void writeKeepsTheRestOfTheFile();
+    void writeEditsOnlyItsLine_data();
+    void writeEditsOnlyItsLine();
+    void garbageIsKeptByteForByte_data();
+    void garbageIsKeptByteForByte();
     void writeFailsWhereNoFileCanBe_data();
     void writeFailsWhereNoFileCanBe();
     void failedWriteLeavesTheOldFileWhole();
@@ -174,9 +180,15 @@ void SettingsFileTest::readFindsTheValue_data() {
     QTest::newRow("first of duplicate sections")
         << QByteArray("[mode]\npmd=1\n[x]\ny=2\n[mode]\npmd=0\n") << u"mode"_qs << u"pmd"_qs
         << QString() << u"1"_qs;
-    QTest::newRow("key only in the second duplicate section")
-        << QByteArray("[mode]\na=1\n[mode]\npmd=0\n") << u"mode"_qs << u"pmd"_qs << QString()
-        << u"0"_qs;
+    QTest::newRow("key only in the second duplicate section is not read")
+        << QByteArray("[mode]\na=1\n[mode]\npmd=0\n") << u"mode"_qs << u"pmd"_qs << u"7"_qs
+        << u"7"_qs;
+    QTest::newRow("line without equals sign is no key")
+        << QByteArray("[mode]\npmd\n") << u"mode"_qs << u"pmd"_qs << u"7"_qs << u"7"_qs;
+    QTest::newRow("comment after the bracket")
+        << QByteArray("[mode] ; play\npmd=1\n") << u"mode"_qs << u"pmd"_qs << QString() << u"1"_qs;
+    QTest::newRow("mixed line ends") << QByteArray("[a]\r\nx=1\r[position]\npos=4\r\n")
+                                     << u"position"_qs << u"pos"_qs << QString() << u"4"_qs;
     QTest::newRow("first of duplicate keys")
         << QByteArray("[mode]\npmd=1\npmd=0\n") << u"mode"_qs << u"pmd"_qs << QString() << u"1"_qs;
     QTest::newRow("garbage lines around")
@@ -186,12 +198,21 @@ void SettingsFileTest::readFindsTheValue_data() {
                                            << u"position"_qs << u"pos"_qs << QString() << u"3"_qs;
     QTest::newRow("empty section name") << QByteArray("[position]\n[ ]\npos=3\n") << u"position"_qs
                                         << u"pos"_qs << QString() << u"3"_qs;
+    QTest::newRow("indented header after a signature")
+        << QByteArray("\xEF\xBB\xBF \t[mode]\npmd=1\n") << u"mode"_qs << u"pmd"_qs << QString()
+        << u"1"_qs;
+    QTest::newRow("bracket inside a line opens no section")
+        << QByteArray("[a]\nx=[mode]\npmd=0\n;[mode]\npmd=0\n [mode] \npmd=1\n") << u"mode"_qs
+        << u"pmd"_qs << QString() << u"1"_qs;
     QTest::newRow("commented-out key") << QByteArray("[mode]\n;pmd=0\n# pmd=0\npmd=1\n")
                                        << u"mode"_qs << u"pmd"_qs << QString() << u"1"_qs;
     QTest::newRow("key before any section is in none")
         << QByteArray("pmd=1\n[mode]\n") << u"mode"_qs << u"pmd"_qs << u"7"_qs << u"7"_qs;
     QTest::newRow("binary file") << (QByteArray(2, '\0') + "\x01[mode]\npmd=1") << u"mode"_qs
                                  << u"pmd"_qs << u"7"_qs << u"7"_qs;
+    QTest::newRow("NUL inside a line is an ordinary byte")
+        << (QByteArray("[mode]\npmd=1") + '\0' + "2\n") << u"mode"_qs << u"pmd"_qs << QString()
+        << QString::fromLatin1(QByteArray("1") + '\0' + "2");
     const QByteArray tenK(10240, '3');
     QTest::newRow("10 KB value whole")
         << QByteArray("[position]\npos=" + tenK + "\n") << u"position"_qs << u"pos"_qs << QString()
@@ -235,104 +256,181 @@ void SettingsFileTest::aDirectoryIsNoSettingsFile() {
     QCOMPARE(file.Read(u"position"_qs, u"pos"_qs, u"7"_qs), u"7"_qs);
 }
 
-void SettingsFileTest::firstWritesCreateTheSectionsInTheirOrder() {
-    SettingsFile file(path_);
-    QVERIFY(file.Write(u"mode"_qs, u"pmd"_qs, u"0"_qs));
-    QVERIFY(file.Write(u"autorun"_qs, u"par"_qs, u"1"_qs));
-    QVERIFY(file.Write(u"position"_qs, u"pos"_qs, u"7"_qs));
-    QVERIFY(file.Write(u"color"_qs, u"cl1"_qs, u"16777215"_qs));
-    QVERIFY(file.Write(u"color"_qs, u"cl2"_qs, u"12295509"_qs));
-    QCOMPARE(FileBytes(path_), QByteArray("[mode]\npmd=0\n\n\n"
-                                          "[autorun]\npar=1\n\n\n"
-                                          "[position]\npos=7\n\n\n"
-                                          "[color]\ncl1=16777215\ncl2=12295509\n"));
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{u"config.ini"_qs});
-}
-
-void SettingsFileTest::writeKeepsTheRestOfTheFile_data() {
-    QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<QString>("section");
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("value");
+void SettingsFileTest::writeEditsOnlyItsLine_data() {
+    QTest::addColumn<QByteArray>("before");  // null: no file
+    QTest::addColumn<Writes>("writes");
     QTest::addColumn<QByteArray>("after");
 
-    QTest::newRow("comments and foreign keys") << QByteArray(
-                                                      "; Tunvell settings\n"
-                                                      "\n"
-                                                      "[mode]\n"
-                                                      "; 0 random, 1 loop\n"
-                                                      "pmd=1\n"
-                                                      "mine=keep me\n"
-                                                      "[foreign]\n"
-                                                      "x=1\n"
-                                                      "; closing words\n"
-                                                      "# and more\n")
-                                               << u"mode"_qs << u"pmd"_qs << u"0"_qs
-                                               << QByteArray(
-                                                      "; Tunvell settings\n"
-                                                      "\n"
-                                                      "\n"
-                                                      "[mode]\n"
-                                                      "\n"
-                                                      "; 0 random, 1 loop\n"
-                                                      "pmd=0\n"
-                                                      "mine=keep me\n"
-                                                      "\n"
-                                                      "\n"
-                                                      "[foreign]\n"
-                                                      "x=1\n"
-                                                      "; closing words\n"
-                                                      "# and more\n");
-    QTest::newRow("names keep their own case")
-        << QByteArray("[MODE]\nPMD=1\n") << u"mode"_qs << u"pmd"_qs << u"0"_qs
-        << QByteArray("[MODE]\nPMD=0\n");
-    QTest::newRow("new key at the end of its section")
-        << QByteArray("[color]\ncl1=255\n[mode]\npmd=1\n") << u"color"_qs << u"cl2"_qs << u"0"_qs
-        << QByteArray("[color]\ncl1=255\ncl2=0\n\n\n[mode]\npmd=1\n");
-    QTest::newRow("new section before the closing comment")
-        << QByteArray("[mode]\npmd=1\n; end\n") << u"color"_qs << u"cl1"_qs << u"0"_qs
-        << QByteArray("[mode]\npmd=1\n\n\n[color]\ncl1=0\n; end\n");
-    QTest::newRow("signature and CRLF kept")
-        << QByteArray("\xEF\xBB\xBF[mode]\r\npmd=1\r\n; end\r\n") << u"mode"_qs << u"pmd"_qs
-        << u"0"_qs << QByteArray("\xEF\xBB\xBF[mode]\r\npmd=0\r\n; end\r\n");
-    QTest::newRow("duplicate keys become one")
-        << QByteArray("[mode]\npmd=1\npmd=2\n") << u"mode"_qs << u"pmd"_qs << u"0"_qs
-        << QByteArray("[mode]\npmd=0\n");
+    const auto one = [](const char* section, const char* key, const char* value) {
+        return Writes{
+            {{QString::fromLatin1(section), QString::fromLatin1(key)}, QString::fromLatin1(value)}};
+    };
+    const Writes pmd = one("mode", "pmd", "0");
+    const Writes par = one("autorun", "par", "0");
+    const Writes cl2 = one("color", "cl2", "0");
+    const Writes apply{{{u"mode"_qs, u"pmd"_qs}, u"0"_qs},
+                       {{u"autorun"_qs, u"par"_qs}, u"1"_qs},
+                       {{u"position"_qs, u"pos"_qs}, u"7"_qs},
+                       {{u"color"_qs, u"cl1"_qs}, u"16777215"_qs},
+                       {{u"color"_qs, u"cl2"_qs}, u"12295509"_qs}};
+    const QByteArray applied(
+        "[mode]\npmd=0\n[autorun]\npar=1\n[position]\npos=7\n[color]\ncl1=16777215\n"
+        "cl2=12295509\n");
+
+    // Keys that are there: their line alone changes.
+    QTest::newRow("comments, blank lines and foreign keys")
+        << QByteArray(
+               "\n; Tunvell settings\n\n[mode]\n; 0 random, 1 loop\npmd=1\nmine=keep me\n"
+               "\n\n[foreign]\nfoo = bar baz\n; closing words\n# and more\n")
+        << pmd
+        << QByteArray(
+               "\n; Tunvell settings\n\n[mode]\n; 0 random, 1 loop\npmd=0\nmine=keep me\n"
+               "\n\n[foreign]\nfoo = bar baz\n; closing words\n# and more\n");
+    QTest::newRow("names keep their spelling")
+        << QByteArray("[ MoDe ]\nPMD=1\n") << pmd << QByteArray("[ MoDe ]\nPMD=0\n");
+    QTest::newRow("indented key with blanks becomes key=value")
+        << QByteArray("[mode]\n\t pmd  =  1 \n  other = 2\n") << pmd
+        << QByteArray("[mode]\npmd=0\n  other = 2\n");
+    QTest::newRow("equals signs inside the old value")
+        << QByteArray("[mode]\npmd==1=\n") << pmd << QByteArray("[mode]\npmd=0\n");
+    QTest::newRow("comment after the bracket")
+        << QByteArray("[mode] ; how songs follow\npmd=1\n") << pmd
+        << QByteArray("[mode] ; how songs follow\npmd=0\n");
+    QTest::newRow("first of repeated sections")
+        << QByteArray("[mode]\npmd=1\n; between\n[x]\ny=2\n; before the repeat\n[MODE]\npmd=2\n")
+        << pmd
+        << QByteArray("[mode]\npmd=0\n; between\n[x]\ny=2\n; before the repeat\n[MODE]\npmd=2\n");
+    QTest::newRow("first of duplicate keys")
+        << QByteArray("[mode]\npmd=1\n; before the duplicate\npmd=2\n") << pmd
+        << QByteArray("[mode]\npmd=0\n; before the duplicate\npmd=2\n");
+    QTest::newRow("signature and CRLF")
+        << QByteArray("\xEF\xBB\xBF[mode]\r\npmd=1\r\n; end\r\n") << pmd
+        << QByteArray("\xEF\xBB\xBF[mode]\r\npmd=0\r\n; end\r\n");
+    QTest::newRow("mixed line ends") << QByteArray("[mode]\r\npmd=1\r[a]\nb=2\r\n\r") << pmd
+                                     << QByteArray("[mode]\r\npmd=0\r[a]\nb=2\r\n\r");
+    QTest::newRow("only CR line ends") << QByteArray("[mode]\rpmd=1\r[a]\rb=2\r") << pmd
+                                       << QByteArray("[mode]\rpmd=0\r[a]\rb=2\r");
+    QTest::newRow("no line end at the end")
+        << QByteArray("[mode]\npmd=1") << pmd << QByteArray("[mode]\npmd=0");
+    QTest::newRow("lines the reader does not understand")
+        << QByteArray("junk\n[mode\n[ ]\n[mode]\n=1\nnot a key\n[color\npmd=1\n\x01\xff\n") << pmd
+        << QByteArray("junk\n[mode\n[ ]\n[mode]\n=1\nnot a key\n[color\npmd=0\n\x01\xff\n");
+    QTest::newRow("closing comment without line end")
+        << QByteArray("[mode]\npmd=1\n; end") << pmd << QByteArray("[mode]\npmd=0\n; end");
+    QTest::newRow("text after a NUL") << (QByteArray("[mode]\npmd=1\n") + '\0' + "rest") << pmd
+                                      << (QByteArray("[mode]\npmd=0\n") + '\0' + "rest");
+
+    // Missing keys: after the last non-blank line of the first section of the name.
+    QTest::newRow("new key before the blank line after its section")
+        << QByteArray("[color]\ncl1=255\n\n[mode]\npmd=1\n") << cl2
+        << QByteArray("[color]\ncl1=255\ncl2=0\n\n[mode]\npmd=1\n");
+    QTest::newRow("new key after a comment that ends its section")
+        << QByteArray("[color]\ncl1=255\n; red\n[mode]\n") << cl2
+        << QByteArray("[color]\ncl1=255\n; red\ncl2=0\n[mode]\n");
+    QTest::newRow("new key under a header alone")
+        << QByteArray("[color]\n\n\n[mode]\n") << cl2 << QByteArray("[color]\ncl2=0\n\n\n[mode]\n");
+    QTest::newRow("new key in the first of repeated sections")
+        << QByteArray("[mode]\na=1\n[mode]\npmd=2\n") << pmd
+        << QByteArray("[mode]\na=1\npmd=0\n[mode]\npmd=2\n");
+    QTest::newRow("a line without equals sign is no key")
+        << QByteArray("[mode]\npmd\n") << pmd << QByteArray("[mode]\npmd\npmd=0\n");
+    QTest::newRow("a commented-out key is no key")
+        << QByteArray("[mode]\n;pmd=1\n") << pmd << QByteArray("[mode]\n;pmd=1\npmd=0\n");
+    QTest::newRow("new key ends as its neighbour")
+        << QByteArray("[color]\r\ncl1=1\r\n[a]\nb=1\n") << cl2
+        << QByteArray("[color]\r\ncl1=1\r\ncl2=0\r\n[a]\nb=1\n");
+    QTest::newRow("new key after a last line without line end")
+        << QByteArray("[color]\r\ncl1=1") << cl2 << QByteArray("[color]\r\ncl1=1\r\ncl2=0\r\n");
+
+    // Missing sections: at the end of the file.
+    QTest::newRow("new section after the closing comment")
+        << QByteArray("[mode]\npmd=1\n; end\n") << par
+        << QByteArray("[mode]\npmd=1\n; end\n[autorun]\npar=0\n");
     QTest::newRow("comment-only file")
-        << QByteArray("; just a note\n") << u"mode"_qs << u"pmd"_qs << u"0"_qs
-        << QByteArray("; just a note\n\n\n[mode]\npmd=0\n");
-    QTest::newRow("stray text at the end kept")
-        << QByteArray("[mode]\npmd=1\n\nthis is not a key\n") << u"mode"_qs << u"pmd"_qs << u"0"_qs
-        << QByteArray("[mode]\npmd=0\n\nthis is not a key\n");
-    QTest::newRow("stray lines kept in place")
-        << QByteArray("; one\n  ; indented\n[mode]\nnot a key\npmd=1\n[color\ncl1=5\n")
-        << u"mode"_qs << u"pmd"_qs << u"0"_qs
-        << QByteArray("; one\n  ; indented\n\n\n[mode]\n\nnot a key\npmd=0\n\n[color\ncl1=5\n");
-    QTest::newRow("closing comment without line break")
-        << QByteArray("[mode]\npmd=1\n; end") << u"mode"_qs << u"pmd"_qs << u"0"_qs
-        << QByteArray("[mode]\npmd=0\n; end");
-    QTest::newRow("text after a NUL kept")
-        << (QByteArray("[mode]\npmd=1\n") + '\0' + "rest") << u"mode"_qs << u"pmd"_qs << u"0"_qs
-        << (QByteArray("[mode]\npmd=0\n") + '\0' + "rest");
-    QTest::newRow("empty file") << QByteArray("") << u"mode"_qs << u"pmd"_qs << u"0"_qs
-                                << QByteArray("[mode]\npmd=0\n");
+        << QByteArray("; just a note\n") << pmd << QByteArray("; just a note\n[mode]\npmd=0\n");
+    QTest::newRow("a key before any section is in none")
+        << QByteArray("pmd=1\n") << pmd << QByteArray("pmd=1\n[mode]\npmd=0\n");
+    QTest::newRow("new section with CRLF")
+        << QByteArray("\xEF\xBB\xBF[mode]\r\npmd=1\r\n") << par
+        << QByteArray("\xEF\xBB\xBF[mode]\r\npmd=1\r\n[autorun]\r\npar=0\r\n");
+    QTest::newRow("new section with only CR")
+        << QByteArray("[mode]\rpmd=1\r") << par << QByteArray("[mode]\rpmd=1\r[autorun]\rpar=0\r");
+    QTest::newRow("new section after a last line without line end")
+        << QByteArray("[mode]\r\npmd=1") << par
+        << QByteArray("[mode]\r\npmd=1\r\n[autorun]\r\npar=0\r\n");
+    QTest::newRow("signature alone")
+        << QByteArray("\xEF\xBB\xBF") << pmd << QByteArray("\xEF\xBB\xBF[mode]\npmd=0\n");
+    QTest::newRow("empty file") << QByteArray("") << pmd << QByteArray("[mode]\npmd=0\n");
+    QTest::newRow("binary garbage")
+        << QByteArray("\0\xff\x01[mode]\0\npmd=1\0\xfe", 18) << pmd
+        << QByteArray("\0\xff\x01[mode]\0\npmd=1\0\xfe\n[mode]\npmd=0\n", 32);
+
+    // The five keys of one apply.
+    QTest::newRow("apply on no file") << QByteArray() << apply << applied;
+    QTest::newRow("apply on an empty file") << QByteArray("") << apply << applied;
+    QTest::newRow("apply into sections of its own")
+        << QByteArray("; mine\n[COLOR]\n; colours\n\n[position]\npos=3\n\n[other]\nx = 1\n")
+        << apply
+        << QByteArray(
+               "; mine\n[COLOR]\n; colours\ncl1=16777215\ncl2=12295509\n\n[position]\npos=7\n\n"
+               "[other]\nx = 1\n[mode]\npmd=0\n[autorun]\npar=1\n");
 }
 
-void SettingsFileTest::writeKeepsTheRestOfTheFile() {
+void SettingsFileTest::writeEditsOnlyItsLine() {
     QFETCH(QByteArray, before);
-    QFETCH(QString, section);
-    QFETCH(QString, key);
-    QFETCH(QString, value);
+    QFETCH(Writes, writes);
     QFETCH(QByteArray, after);
 
     PutFile(path_, before);
     SettingsFile file(path_);
-    QVERIFY(file.Write(section, key, value));
+    QVERIFY(file.Write(writes));
     QCOMPARE(FileBytes(path_), after);
-    QCOMPARE(file.Read(section, key), value);
-    // A second save of the same value changes nothing more.
-    QVERIFY(file.Write(section, key, value));
+    // Reading finds the very lines the write changed.
+    std::vector<SettingsKey> keys;
+    for (const SettingsValue& write : writes) {
+        keys.push_back(write.key);
+    }
+    const auto values = file.ReadKeys(keys);
+    QVERIFY(values.has_value());
+    for (size_t i = 0; i < writes.size(); ++i) {
+        QCOMPARE((*values)[i], std::optional(writes[i].value));
+    }
+    // Saving the same values again changes nothing more.
+    QVERIFY(file.Write(writes));
     QCOMPARE(FileBytes(path_), after);
+}
+
+void SettingsFileTest::garbageIsKeptByteForByte_data() {
+    QTest::addColumn<QByteArray>("before");
+    QRandomGenerator random(18);
+    QByteArray bytes(1 << 16, '\0');
+    for (char& byte : bytes) {
+        byte = static_cast<char>(random.bounded(256));
+    }
+    QTest::newRow("random bytes") << bytes;
+    QByteArray breaks = bytes;
+    for (qsizetype i = 0; i < breaks.size(); i += 1 + random.bounded(5)) {
+        breaks[i] = "\r\n[]=;"[random.bounded(6)];
+    }
+    QTest::newRow("random bytes full of line ends and brackets") << breaks;
+    QTest::newRow("only CR") << QByteArray(1 << 16, '\r');
+    QTest::newRow("only NUL") << QByteArray(1 << 16, '\0');
+}
+
+void SettingsFileTest::garbageIsKeptByteForByte() {
+    QFETCH(QByteArray, before);
+    PutFile(path_, before);
+    SettingsFile file(path_);
+    QCOMPARE(file.Read(u"mode"_qs, u"pmd"_qs, u"missing"_qs), u"missing"_qs);
+    QVERIFY(file.Write(u"mode"_qs, u"pmd"_qs, u"0"_qs));
+    const QByteArray after = FileBytes(path_);
+    QCOMPARE(file.Read(u"mode"_qs, u"pmd"_qs), u"0"_qs);
+    // Every old byte stays; the new section (after a line end of its own when
+    // the garbage ended without one) follows it.
+    QVERIFY(after.startsWith(before));
+    const QByteArray added = after.mid(before.size());
+    QVERIFY2(added.size() <= 17 && added.contains("[mode]") && added.contains("pmd=0"),
+             added.constData());
 }
 
 void SettingsFileTest::writeFailsWhereNoFileCanBe_data() {

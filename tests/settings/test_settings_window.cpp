@@ -43,8 +43,8 @@ private Q_SLOTS:
     void applyWritesWhatTheControlsHold_data();
     void applyWritesWhatTheControlsHold();
     void sliderReportsItsThumbOnceMoved();
-    void failedWriteIsShownAndStopsTheRest_data();
-    void failedWriteIsShownAndStopsTheRest();
+    void failedSaveIsShownAndKeepsTheOldFile_data();
+    void failedSaveIsShownAndKeepsTheOldFile();
 
     void userActionsReport_data();
     void userActionsReport();
@@ -303,9 +303,9 @@ void SettingsWindowTest::firstApplyCreatesTheFile() {
 
     QTest::mouseClick(controls.按钮设置, Qt::LeftButton);
 
-    QCOMPARE(rig.FileText(), QByteArray("[mode]\npmd=0\n\n\n"
-                                        "[autorun]\npar=0\n\n\n"
-                                        "[position]\npos=7\n\n\n"
+    QCOMPARE(rig.FileText(), QByteArray("[mode]\npmd=0\n"
+                                        "[autorun]\npar=0\n"
+                                        "[position]\npos=7\n"
                                         "[color]\ncl1=16777215\ncl2=12295509\n"));
     QCOMPARE(rig.Message(), u"配置完成"_qs);
     QVERIFY(controls.按钮设置->isEnabled());
@@ -384,27 +384,28 @@ void SettingsWindowTest::sliderReportsItsThumbOnceMoved() {
     QCOMPARE(slider.Width(), 7);
 }
 
-void SettingsWindowTest::failedWriteIsShownAndStopsTheRest_data() {
+void SettingsWindowTest::failedSaveIsShownAndKeepsTheOldFile_data() {
     QTest::addColumn<bool>("directoryInTheWay");
-    QTest::addColumn<QByteArray>("fileAfter");  // null: no file
+    QTest::addColumn<QByteArray>("before");  // null: no file; also what stays
 
     // A directory where the file should be: nothing can be written (even by root).
-    QTest::newRow("nothing written") << true << QByteArray();
-    // A disk that fills up after the second key: the first two stay written.
-    QTest::newRow("disk full midway") << false
-                                      << QByteArray(
-                                             "[mode]\npmd=1\n\n\n"
-                                             "[autorun]\npar=1\n");
+    QTest::newRow("nothing can be written") << true << QByteArray();
+    // A disk that fills up while the new text is written, which is longer than
+    // the key-by-key saves of old got before failing: the old file stays
+    // whole, with none of the new values, and no piece of the new one is left.
+    QTest::newRow("disk full, old file") << false << QByteArray("[mode]\npmd=0\n");
+    QTest::newRow("disk full, no file") << false << QByteArray();
 }
 
-void SettingsWindowTest::failedWriteIsShownAndStopsTheRest() {
+void SettingsWindowTest::failedSaveIsShownAndKeepsTheOldFile() {
     QFETCH(bool, directoryInTheWay);
-    QFETCH(QByteArray, fileAfter);
+    QFETCH(QByteArray, before);
 
     SettingsWindowRig rig;
     if (directoryInTheWay) {
         QVERIFY(QDir(rig.dir.Path()).mkdir(u"config.ini"_qs));
     }
+    PutFile(rig.file.Path(), before);
     rig.Open();
     Ui::SettingsWindow& controls = rig.Controls();
     controls.单选框xh->click();
@@ -428,7 +429,9 @@ void SettingsWindowTest::failedWriteIsShownAndStopsTheRest() {
     if (directoryInTheWay) {
         QVERIFY(QFileInfo(rig.file.Path()).isDir());
     } else {
-        QCOMPARE(rig.FileText(), fileAfter);
+        QCOMPARE(rig.FileText(), before);
+        QCOMPARE(QDir(rig.dir.Path()).entryList(QDir::Files | QDir::Hidden).filter(u"config"_qs),
+                 before.isNull() ? QStringList() : QStringList{u"config.ini"_qs});
     }
 }
 
