@@ -6,6 +6,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "app/desktop_bus/audio_watch.h"
+#include "app/desktop_bus/desktop_bus.h"
 #include "app/display_check.h"
 #include "app/main_window.h"
 #include "app/shell.h"
@@ -81,7 +83,9 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
-    const std::unique_ptr<tunvell::AudioOutput> audio = tunvell::MakeAudioEngine();
+    const std::unique_ptr<tunvell::AudioOutput> engine = tunvell::MakeAudioEngine();
+    // Lets the desktop's media controls hear what the handlers change.
+    const auto audio = std::make_unique<tunvell::AudioWatch>(*engine);
     tunvell::SystemClock clock;
     tunvell::MersenneRandom random;
     tunvell::MainWindow window(
@@ -92,5 +96,7 @@ int main(int argc, char* argv[]) {
     if (window.IsDestroyed()) {
         return 0;
     }
+    const std::unique_ptr<tunvell::DesktopBus> desktopBus =
+        tunvell::OfferOnSessionBus(window, *audio);
     return QApplication::exec();
 }

@@ -17,6 +17,14 @@ constexpr int TRAY_CONTEXT = 3;
 
 }  // namespace
 
+void RestoreMainWindow(MainWindow& window) {
+    // A window hidden by minimising comes back as it was before.
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
 QList<int> TrayEventTypes(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
         case QSystemTrayIcon::Trigger:
@@ -97,11 +105,7 @@ void TrayMenu::HandleTrayEvent(int type) {
         if (window_.isVisible() && !window_.isMinimized()) {
             window_.hide();
         } else {
-            // A window hidden by minimising comes back as it was before.
-            window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
-            window_.show();
-            window_.raise();
-            window_.activateWindow();
+            RestoreMainWindow(window_);
         }
     } else if (type == TRAY_CONTEXT) {
         fileMenu_->popup(QCursor::pos() + QPoint(3, 3));

@@ -40,6 +40,10 @@ private:
     std::unique_ptr<QSystemTrayIcon> icon_;
 };
 
+// Brings the main window back on screen, also from the tray or minimised, and
+// gives it the focus.
+void RestoreMainWindow(MainWindow& window);
+
 // The event types HandleTrayEvent takes, in order, for an activation of the
 // tray icon; none for an action that is no event. Qt reports a double-click
 // as a single click followed by DoubleClick, the first for the first click and

@@ -14,6 +14,8 @@ PACKAGES=(
     lame sox libsox-fmt-mp3 mpg123 sqlite3 procps
     # the Debian package: building it and checking it
     dpkg-dev file lintian desktop-file-utils appstream
+    # tests: a private session bus and the desktop's media-control client
+    dbus playerctl
 )
 
 missing=()

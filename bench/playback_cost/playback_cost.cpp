@@ -2,9 +2,12 @@
 // resident memory, threads and start-up time, under a private Xvfb and a null
 // PulseAudio sink, printed beside references measured in the same run: the idle
 // display server, the command-line decoder playing the same file, and a Qt
-// window that does nothing but take the spectrum's 30 ms timer.
+// window that does nothing but take the spectrum's 30 ms timer. The player has a
+// private session bus, as on a desktop, so that its media controls are counted.
 //
-//   playback_cost [--runs N] [--seconds S]
+//   playback_cost [--runs N] [--seconds S] [--player BINARY]
+//
+// --player measures another build of the player in the same set-up.
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -198,18 +201,33 @@ Reference MeasureReference(const QString& program, const QStringList& arguments,
     return reference;
 }
 
+// Whether the player's media name is owned on the bus of `environment`.
+bool OnSessionBus(const QProcessEnvironment& environment) {
+    const auto reply =
+        Run(QStringLiteral("dbus-send"),
+            {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+             QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+             QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+             QStringLiteral("string:org.mpris.MediaPlayer2.tunvell")},
+            environment);
+    return reply && reply->contains(QLatin1String("boolean true"));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     int runs = 3;
     int seconds = 60;
+    QString playerBinary = QStringLiteral(TUNVELL_BINARY);
     const QStringList arguments = QCoreApplication::arguments();
     for (int i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--runs"))
             runs = std::max(1, arguments[i + 1].toInt());
         if (arguments[i] == QLatin1String("--seconds"))
             seconds = std::max(5, arguments[i + 1].toInt());
+        if (arguments[i] == QLatin1String("--player"))
+            playerBinary = arguments[i + 1];
     }
 
     QTemporaryDir scratch;
@@ -220,7 +238,13 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "playback_cost: Xvfb or PulseAudio cannot start here\n");
         return 1;
     }
-    const QProcessEnvironment environment = ClientEnvironment(display, sound);
+    SessionBus bus;
+    if (!bus.Start()) {
+        std::fprintf(stderr, "playback_cost: dbus-daemon cannot start here\n");
+        return 1;
+    }
+    QProcessEnvironment environment = ClientEnvironment(display, sound);
+    bus.AddTo(environment);
 
     const QString song = scratch.filePath(QStringLiteral("three_minutes.mp3"));
     if (!MakeSong(song, 180)) {
@@ -232,7 +256,7 @@ int main(int argc, char* argv[]) {
     const QString programDir = scratch.filePath(QStringLiteral("program"));
     QDir().mkpath(programDir);
     const QString binary = programDir + QStringLiteral("/tunvell");
-    QFile::copy(QStringLiteral(TUNVELL_BINARY), binary);
+    QFile::copy(playerBinary, binary);
     SongDatabase::CreateEmpty(programDir + QLatin1Char('/') + SONG_DATABASE_NAME);
     SongDatabase store;
     store.Open(programDir + QLatin1Char('/') + SONG_DATABASE_NAME);
@@ -245,8 +269,8 @@ int main(int argc, char* argv[]) {
 
     std::printf(
         "playback_cost: %d runs, %d s of playback each, 3-minute 44.1 kHz stereo MP3, "
-        "spectrum visible\n\n",
-        runs, seconds);
+        "spectrum visible, private session bus\n  player: %s\n\n",
+        runs, seconds, qPrintable(playerBinary));
 
     // Reference: the display server with nothing to show.
     const ProcessSample idleBefore = Sample(display.ServerPid());
@@ -274,6 +298,10 @@ int main(int argc, char* argv[]) {
             std::chrono::duration<double, std::milli>(*mapped - started).count());
         // The first progress tick starts the song; let it settle.
         std::this_thread::sleep_for(std::chrono::seconds(3));
+        if (run == 0) {
+            std::printf("  player on the session bus: %s\n\n",
+                        OnSessionBus(environment) ? "yes" : "no");
+        }
         const ProcessSample before = Sample(player.processId());
         const ProcessSample displayBefore = Sample(display.ServerPid());
         std::vector<double> rss;

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include "library/song_database.h"
+
 namespace tunvell::e2e {
 
 namespace {
@@ -131,6 +133,72 @@ bool VirtualDisplay::StartTray() {
     }
     QThread::msleep(500);
     return tray_.state() == QProcess::Running;
+}
+
+SessionBus::~SessionBus() {
+    Stop();
+}
+
+bool SessionBus::Start() {
+    daemon_.setProgram(QStringLiteral("dbus-daemon"));
+    daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
+                          QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+    daemon_.start();
+    if (!daemon_.waitForStarted(5000)) {
+        return false;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (!daemon_.canReadLine() && waited.elapsed() < 5000) {
+        daemon_.waitForReadyRead(200);
+    }
+    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    if (address_.isEmpty()) {
+        StopProcess(daemon_);
+        return false;
+    }
+    return true;
+}
+
+void SessionBus::Stop() {
+    if (daemon_.state() != QProcess::NotRunning) {
+        daemon_.kill();
+        daemon_.waitForFinished(3000);
+    }
+}
+
+void SessionBus::AddTo(QProcessEnvironment& environment) const {
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+}
+
+void RemoveSessionBus(QProcessEnvironment& environment) {
+    // An empty address: neither a bus of the machine nor one started on demand
+    // for the display is found.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString());
+}
+
+std::unique_ptr<QTemporaryDir> LayOutProgram(const QString& binary, const QStringList& songs,
+                                             const QByteArray& config) {
+    auto directory = std::make_unique<QTemporaryDir>();
+    if (!QFile::copy(binary, directory->filePath(QStringLiteral("tunvell")))) {
+        return nullptr;
+    }
+    const QString store = directory->filePath(SONG_DATABASE_NAME);
+    SongDatabase database;
+    if (!SongDatabase::CreateEmpty(store) || !database.Open(store)) {
+        return nullptr;
+    }
+    for (const QString& song : songs) {
+        database.AddRecord(song);
+    }
+    database.Close();
+    if (!config.isEmpty()) {
+        QFile file(directory->filePath(QStringLiteral("config.ini")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(config) != config.size()) {
+            return nullptr;
+        }
+    }
+    return directory;
 }
 
 QString MakeRuntimeDirectory(const QString& parent, const QString& name) {

@@ -72,6 +72,31 @@ private:
     bool started_ = false;
 };
 
+// A private session bus (dbus-daemon --session), as a desktop session has one.
+class SessionBus {
+public:
+    ~SessionBus();
+    bool Start();
+    // Ends the daemon at once, as a bus that goes away under its clients.
+    void Stop();
+    QString Address() const { return address_; }
+    // Leads clients to this bus.
+    void AddTo(QProcessEnvironment& environment) const;
+
+private:
+    QProcess daemon_;
+    QString address_;
+};
+
+// Leads clients to no session bus at all.
+void RemoveSessionBus(QProcessEnvironment& environment);
+
+// A fresh program directory: a copy of the player `binary`, a song store listing
+// `songs` in order, and a settings file when `config` is not empty; null when
+// it cannot be laid out.
+std::unique_ptr<QTemporaryDir> LayOutProgram(const QString& binary, const QStringList& songs,
+                                             const QByteArray& config);
+
 // A private runtime directory (mode 0700) named `name` below `parent`, as a
 // desktop session has one.
 QString MakeRuntimeDirectory(const QString& parent, const QString& name);

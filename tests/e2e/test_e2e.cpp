@@ -114,22 +114,8 @@ QProcessEnvironment EndToEndTest::PlayerEnvironment() const {
 }
 
 void EndToEndTest::LayOut(const QStringList& songs, const QByteArray& config) {
-    programDir_ = std::make_unique<QTemporaryDir>();
-    const QString binary = programDir_->filePath(QStringLiteral("tunvell"));
-    QVERIFY(QFile::copy(QStringLiteral(TUNVELL_BINARY), binary));
-    const QString store = programDir_->filePath(SONG_DATABASE_NAME);
-    QVERIFY(SongDatabase::CreateEmpty(store));
-    SongDatabase database;
-    QVERIFY(database.Open(store));
-    for (const QString& song : songs) {
-        database.AddRecord(song);
-    }
-    database.Close();
-    if (!config.isEmpty()) {
-        QFile file(programDir_->filePath(QStringLiteral("config.ini")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(config);
-    }
+    programDir_ = LayOutProgram(QStringLiteral(TUNVELL_BINARY), songs, config);
+    QVERIFY(programDir_);
 }
 
 bool EndToEndTest::StartPlayer(QProcess& player, bool waitForWindow) {
