@@ -49,7 +49,7 @@ struct PlayerRig {
     explicit PlayerRig(const QString& busAddress = {}) {
         AllocateSpectrumBuffers(state);
         window = std::make_unique<MainWindow>(
-            Services{state, audio, mixer, prompts, clock, random, dir.Path()});
+            Services{state, audio, mixer, prompts, clock, random, {dir.Path(), dir.Path()}});
         // As InitVolumeSlider leaves it.
         Controls().滑块条2->setRange(1, 32767);
         Controls().滑块条2->setValue(24575);
