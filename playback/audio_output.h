@@ -61,8 +61,11 @@ public:
 
     virtual std::int64_t ChannelGetLength(StreamHandle handle) = 0;    // -1 on failure
     virtual std::int64_t ChannelGetPosition(StreamHandle handle) = 0;  // heard now; -1 on failure
-    // Sample-accurate; a place past the end moves to the end (a playing
-    // stream then ends), a negative one fails. Does not change the activity.
+    // How many of those bytes make one second of the stream's own sound (its
+    // rate times its channels times 2); -1 for a handle that is no stream.
+    virtual std::int64_t ChannelBytesPerSecond(StreamHandle handle) = 0;
+    // Sample-accurate; a place at or past the end, or a negative one, fails
+    // and leaves the stream where it was. Does not change the activity.
     virtual bool ChannelSetPosition(StreamHandle handle, std::int64_t bytes) = 0;
 
     // The 512 magnitudes of a 1024-point FFT of the last frames heard; returns -1

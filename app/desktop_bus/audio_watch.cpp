@@ -65,6 +65,10 @@ std::int64_t AudioWatch::ChannelGetPosition(StreamHandle handle) {
     return output_.ChannelGetPosition(handle);
 }
 
+std::int64_t AudioWatch::ChannelBytesPerSecond(StreamHandle handle) {
+    return output_.ChannelBytesPerSecond(handle);
+}
+
 bool AudioWatch::ChannelSetPosition(StreamHandle handle, std::int64_t bytes) {
     const bool moved = output_.ChannelSetPosition(handle, bytes);
     if (moved) {

@@ -35,6 +35,7 @@ public:
     int ChannelIsActive(StreamHandle handle) override;
     std::int64_t ChannelGetLength(StreamHandle handle) override;
     std::int64_t ChannelGetPosition(StreamHandle handle) override;
+    std::int64_t ChannelBytesPerSecond(StreamHandle handle) override;
     bool ChannelSetPosition(StreamHandle handle, std::int64_t bytes) override;
     int ChannelGetData(StreamHandle handle,
                        std::span<float, FFT_MAGNITUDE_COUNT> magnitudes) override;

@@ -104,8 +104,9 @@ QVariantMap DesktopBus::Metadata() const {
         const std::int64_t length =
             audio_.ChannelGetLength(window_.Collaborators().state.currentStream);
         if (length >= 0) {
-            metadata.insert(QStringLiteral("mpris:length"),
-                            QVariant::fromValue(qlonglong{BytesToMicroseconds(length)}));
+            metadata.insert(
+                QStringLiteral("mpris:length"),
+                QVariant::fromValue(qlonglong{BytesToMicroseconds(length, BytesPerSecond())}));
         }
     }
     return metadata;
@@ -116,10 +117,14 @@ double DesktopBus::Volume() const {
     return SliderToVolume(slider.value(), slider.minimum(), slider.maximum());
 }
 
+std::int64_t DesktopBus::BytesPerSecond() const {
+    return audio_.ChannelBytesPerSecond(window_.Collaborators().state.currentStream);
+}
+
 qlonglong DesktopBus::Position() const {
     const std::int64_t bytes =
         audio_.ChannelGetPosition(window_.Collaborators().state.currentStream);
-    return bytes < 0 ? 0 : BytesToMicroseconds(bytes);
+    return bytes < 0 ? 0 : BytesToMicroseconds(bytes, BytesPerSecond());
 }
 
 bool DesktopBus::HasSongs() const {
@@ -191,7 +196,8 @@ void DesktopBus::SetPosition(const QDBusObjectPath& track, qlonglong position) {
 void DesktopBus::SeekTo(std::int64_t microseconds) {
     // As the user's move of the slider: to the nearest step, which the slider
     // keeps within its range, and then the slider's own handler.
-    window_.Controls().滑块条1->setValue(BytesToSliderSteps(MicrosecondsToBytes(microseconds)));
+    window_.Controls().滑块条1->setValue(
+        BytesToSliderSteps(MicrosecondsToBytes(microseconds, BytesPerSecond())));
     window_.TransportHandlers().SeekToSliderPosition();
 }
 
@@ -259,7 +265,8 @@ void DesktopBus::AnnounceSeek(std::int64_t bytes) {
     // A place past the end is the end.
     const std::int64_t length =
         audio_.ChannelGetLength(window_.Collaborators().state.currentStream);
-    Q_EMIT player_->Seeked(BytesToMicroseconds(length >= 0 ? std::min(bytes, length) : bytes));
+    Q_EMIT player_->Seeked(
+        BytesToMicroseconds(length >= 0 ? std::min(bytes, length) : bytes, BytesPerSecond()));
 }
 
 std::unique_ptr<DesktopBus> OfferOnSessionBus(MainWindow& window, AudioWatch& audio) {

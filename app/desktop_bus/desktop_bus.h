@@ -66,6 +66,8 @@ public:
 private:
     void InTurn(std::function<void(MainWindow&)> command);
     void SeekTo(std::int64_t microseconds);
+    // Of the current stream: bus times are of the song's own sound.
+    std::int64_t BytesPerSecond() const;
     QString TrackId() const;
     QVariantMap PlayerProperties() const;
     void AnnounceLater();

@@ -13,18 +13,20 @@ namespace {
 
 constexpr double MICROSECONDS_PER_SECOND = 1e6;
 
-}  // namespace
-
-std::int64_t BytesToMicroseconds(std::int64_t bytes) {
-    return static_cast<std::int64_t>(
-        std::llround(static_cast<double>(bytes) * MICROSECONDS_PER_SECOND /
-                     static_cast<double>(BUS_BYTES_PER_SECOND)));
+double Rate(std::int64_t bytesPerSecond) {
+    return static_cast<double>(bytesPerSecond > 0 ? bytesPerSecond : FALLBACK_BYTES_PER_SECOND);
 }
 
-std::int64_t MicrosecondsToBytes(std::int64_t microseconds) {
+}  // namespace
+
+std::int64_t BytesToMicroseconds(std::int64_t bytes, std::int64_t bytesPerSecond) {
     return static_cast<std::int64_t>(
-        std::llround(static_cast<double>(microseconds) * static_cast<double>(BUS_BYTES_PER_SECOND) /
-                     MICROSECONDS_PER_SECOND));
+        std::llround(static_cast<double>(bytes) * MICROSECONDS_PER_SECOND / Rate(bytesPerSecond)));
+}
+
+std::int64_t MicrosecondsToBytes(std::int64_t microseconds, std::int64_t bytesPerSecond) {
+    return static_cast<std::int64_t>(std::llround(static_cast<double>(microseconds) *
+                                                  Rate(bytesPerSecond) / MICROSECONDS_PER_SECOND));
 }
 
 double SliderToVolume(int position, int minimum, int maximum) {

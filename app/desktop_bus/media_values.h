@@ -9,13 +9,13 @@ namespace tunvell {
 
 // How the player's own values read on the desktop bus.
 
-// Positions and lengths go out in microseconds. The output counts bytes of
-// decoded 16-bit PCM, and the progress slider's scale takes a second of
-// 44.1 kHz stereo as its unit (176400 bytes); the bus uses the same scale, so
-// a position asked for lands on the slider step a user would pick for it.
-inline constexpr std::int64_t BUS_BYTES_PER_SECOND = 176400;
-std::int64_t BytesToMicroseconds(std::int64_t bytes);
-std::int64_t MicrosecondsToBytes(std::int64_t microseconds);
+// Positions and lengths go out in microseconds of the song's own sound. The
+// output counts bytes of decoded 16-bit PCM at the stream's own rate and
+// channel count; `bytesPerSecond` is that stream's. Where it is unknown (no
+// stream) a second of 44.1 kHz stereo is taken.
+inline constexpr std::int64_t FALLBACK_BYTES_PER_SECOND = 176400;
+std::int64_t BytesToMicroseconds(std::int64_t bytes, std::int64_t bytesPerSecond);
+std::int64_t MicrosecondsToBytes(std::int64_t microseconds, std::int64_t bytesPerSecond);
 
 // The volume slider's range read as 0..1, its minimum as 0 and its maximum as 1.
 double SliderToVolume(int position, int minimum, int maximum);

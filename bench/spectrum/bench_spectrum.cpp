@@ -48,6 +48,7 @@ public:
     int ChannelIsActive(StreamHandle) override { return tunvell::ACTIVE_PLAYING; }
     std::int64_t ChannelGetLength(StreamHandle) override { return 0; }
     std::int64_t ChannelGetPosition(StreamHandle) override { return 0; }
+    std::int64_t ChannelBytesPerSecond(StreamHandle) override { return 176400; }
     bool ChannelSetPosition(StreamHandle, std::int64_t) override { return true; }
 };
 

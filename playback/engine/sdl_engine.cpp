@@ -86,6 +86,11 @@ public:
         return stream != nullptr ? stream->LengthBytes() : -1;
     }
 
+    std::int64_t ChannelBytesPerSecond(StreamHandle handle) override {
+        const Stream* stream = Find(handle);
+        return stream != nullptr ? stream->BytesPerSecond() : -1;
+    }
+
     std::int64_t ChannelGetPosition(StreamHandle handle) override {
         const Stream* stream = Find(handle);
         return stream != nullptr ? stream->HeardBytes() : -1;

@@ -48,6 +48,8 @@ public:
     // One of the ACTIVE_ values of AudioOutput.
     int Activity() const;
     std::int64_t LengthBytes() const;
+    // Decoded 16-bit bytes of one second of the file's own sound.
+    std::int64_t BytesPerSecond() const { return std::int64_t{rate_} * channels_ * 2; }
     // The position being heard now, in bytes of the file's own PCM.
     std::int64_t HeardBytes() const;
     // Refuses a place before the start or at or past the end.

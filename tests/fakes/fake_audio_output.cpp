@@ -136,6 +136,10 @@ std::int64_t FakeAudioOutput::ChannelGetLength(StreamHandle handle) {
     return stream == nullptr ? -1 : stream->length;
 }
 
+std::int64_t FakeAudioOutput::ChannelBytesPerSecond(StreamHandle handle) {
+    return Live(handle) == nullptr ? -1 : bytesPerSecond;
+}
+
 std::int64_t FakeAudioOutput::ChannelGetPosition(StreamHandle handle) {
     const Stream* stream = Live(handle);
     return stream == nullptr ? -1 : stream->position;

@@ -45,6 +45,9 @@ public:
     int LiveStreamCount() const;
 
     bool initResult = true;
+    // What ChannelBytesPerSecond says of every stream: 44.1 kHz stereo unless
+    // a test sets another format.
+    std::int64_t bytesPerSecond = 176400;
     bool initCalled = false;
     bool freeCalled = false;
     std::vector<std::string> calls;
@@ -63,6 +66,7 @@ public:
     int ChannelIsActive(StreamHandle handle) override;
     std::int64_t ChannelGetLength(StreamHandle handle) override;
     std::int64_t ChannelGetPosition(StreamHandle handle) override;
+    std::int64_t ChannelBytesPerSecond(StreamHandle handle) override;
     bool ChannelSetPosition(StreamHandle handle, std::int64_t bytes) override;
     int ChannelGetData(StreamHandle handle,
                        std::span<float, FFT_MAGNITUDE_COUNT> magnitudes) override;

@@ -396,6 +396,13 @@ void TestDesktopBus::playerPropertiesReadWhatTheWindowShows() {
              QStringLiteral("file:///songs/b.mp3"));
     QCOMPARE(metadata.value(QStringLiteral("mpris:length")).toLongLong(), qlonglong{100'000'000});
     QCOMPARE(get("Position").toLongLong(), qlonglong{3'500'000});
+    // Times are of the song's own sound: the same bytes of a 22.05 kHz mono
+    // song last four times as long.
+    rig.fake.bytesPerSecond = 44100;
+    QCOMPARE(get("Position").toLongLong(), qlonglong{14'000'000});
+    QCOMPARE(desktop.Metadata().value(QStringLiteral("mpris:length")).toLongLong(),
+             qlonglong{400'000'000});
+    rig.fake.bytesPerSecond = 176400;
 
     rig.Player().TogglePlayPause();
     QCOMPARE(get("PlaybackStatus").toString(), QStringLiteral("Paused"));
@@ -441,18 +448,32 @@ void TestDesktopBus::positionsMoveTheSliderAsTheUserWould_data() {
     QTest::addColumn<bool>("staleTrack");
     // The slider's step afterwards, or -1 when nothing may move.
     QTest::addColumn<int>("step");
+    // Bytes of one second of the song: 44.1 kHz stereo, or 22.05 kHz mono.
+    QTest::addColumn<qlonglong>("bytesPerSecond");
 
     // The heard position is 10 s in.
-    QTest::newRow("set 30 s") << QStringLiteral("SetPosition") << 30'000'000LL << false << 30;
+    QTest::newRow("set 30 s") << QStringLiteral("SetPosition") << 30'000'000LL << false << 30
+                              << qlonglong{176400};
     QTest::newRow("set between steps")
-        << QStringLiteral("SetPosition") << 20'600'000LL << false << 21;
-    QTest::newRow("set 0 is step 1") << QStringLiteral("SetPosition") << 0LL << false << 1;
+        << QStringLiteral("SetPosition") << 20'600'000LL << false << 21 << qlonglong{176400};
+    QTest::newRow("set 0 is step 1")
+        << QStringLiteral("SetPosition") << 0LL << false << 1 << qlonglong{176400};
     QTest::newRow("set past the end")
-        << QStringLiteral("SetPosition") << 500'000'000LL << false << 100;
-    QTest::newRow("stale track id") << QStringLiteral("SetPosition") << 30'000'000LL << true << -1;
-    QTest::newRow("seek forward 5 s") << QStringLiteral("Seek") << 5'000'000LL << false << 15;
-    QTest::newRow("seek back 4 s") << QStringLiteral("Seek") << -4'000'000LL << false << 6;
-    QTest::newRow("seek before the start") << QStringLiteral("Seek") << -60'000'000LL << false << 1;
+        << QStringLiteral("SetPosition") << 500'000'000LL << false << 100 << qlonglong{176400};
+    QTest::newRow("stale track id")
+        << QStringLiteral("SetPosition") << 30'000'000LL << true << -1 << qlonglong{176400};
+    QTest::newRow("seek forward 5 s")
+        << QStringLiteral("Seek") << 5'000'000LL << false << 15 << qlonglong{176400};
+    QTest::newRow("seek back 4 s")
+        << QStringLiteral("Seek") << -4'000'000LL << false << 6 << qlonglong{176400};
+    QTest::newRow("seek before the start")
+        << QStringLiteral("Seek") << -60'000'000LL << false << 1 << qlonglong{176400};
+    // The bus speaks of the song's own seconds: the heard 10 s of 44.1 kHz
+    // stereo are 40 s of a 22.05 kHz mono song.
+    QTest::newRow("set 30 s, 22.05 kHz mono")
+        << QStringLiteral("SetPosition") << 30'000'000LL << false << 7 << qlonglong{44100};
+    QTest::newRow("seek forward 5 s, 22.05 kHz mono")
+        << QStringLiteral("Seek") << 5'000'000LL << false << 11 << qlonglong{44100};
 }
 
 void TestDesktopBus::positionsMoveTheSliderAsTheUserWould() {
@@ -460,9 +481,11 @@ void TestDesktopBus::positionsMoveTheSliderAsTheUserWould() {
     QFETCH(qlonglong, microseconds);
     QFETCH(bool, staleTrack);
     QFETCH(int, step);
+    QFETCH(qlonglong, bytesPerSecond);
 
     PlayerRig rig(sessionBus_.Address());
     QVERIFY(rig.bus->Attach());
+    rig.fake.bytesPerSecond = bytesPerSecond;
     rig.Prepare(QStringLiteral("playing"));
     rig.Player().ProgressTick();  // the slider's range follows the song: 1..100
     rig.fake.SetHeardPosition(rig.state.currentStream, 10 * 176400);

@@ -39,6 +39,7 @@ enum class Op {
     IsActive,
     Length,
     Position,
+    BytesPerSecond,
     SetPosition,  // to `arg`
     GetData,      // the answer is 0 for success, -1 for failure
     HearPast,     // time passes until `arg` bytes have been heard
@@ -89,6 +90,7 @@ std::vector<Step> AllFail() {
             Call(Op::IsActive, ACTIVE_STOPPED),
             Call(Op::Length, -1),
             Call(Op::Position, -1),
+            Call(Op::BytesPerSecond, -1),
             Seek(0, false),
             Call(Op::GetData, -1),
             Call(Op::Free, 0)};
@@ -108,9 +110,9 @@ std::vector<Scenario> Scenarios() {
     all.push_back({"freed handle", freed});
     all.push_back({"new stream",
                    {Do(Op::Create), Call(Op::IsActive, ACTIVE_STOPPED), Call(Op::Length, L),
-                    Call(Op::Position, 0), Call(Op::GetData, -1), Call(Op::Pause, 0),
-                    Call(Op::Stop, 1), Call(Op::IsActive, ACTIVE_STOPPED), Call(Op::Play, 1),
-                    Call(Op::IsActive, ACTIVE_PLAYING)}});
+                    Call(Op::Position, 0), Call(Op::BytesPerSecond, 176400), Call(Op::GetData, -1),
+                    Call(Op::Pause, 0), Call(Op::Stop, 1), Call(Op::IsActive, ACTIVE_STOPPED),
+                    Call(Op::Play, 1), Call(Op::IsActive, ACTIVE_PLAYING)}});
     all.push_back(
         {"play, pause, resume",
          {Do(Op::Create), Call(Op::Play, 1), Call(Op::IsActive, ACTIVE_PLAYING),
@@ -205,9 +207,10 @@ private:
 };
 
 const char* OpName(Op op) {
-    static constexpr std::array names{"Create",      "UseZero", "Free",     "Play",      "Restart",
-                                      "Pause",       "Stop",    "IsActive", "Length",    "Position",
-                                      "SetPosition", "GetData", "HearPast", "HearTheEnd"};
+    static constexpr std::array names{"Create",  "UseZero",  "Free",           "Play",
+                                      "Restart", "Pause",    "Stop",           "IsActive",
+                                      "Length",  "Position", "BytesPerSecond", "SetPosition",
+                                      "GetData", "HearPast", "HearTheEnd"};
     return names[static_cast<size_t>(op)];
 }
 
@@ -253,6 +256,9 @@ QString Run(Subject& subject, const std::vector<Step>& steps) {
                 break;
             case Op::Position:
                 answer = audio.ChannelGetPosition(handle);
+                break;
+            case Op::BytesPerSecond:
+                answer = audio.ChannelBytesPerSecond(handle);
                 break;
             case Op::SetPosition:
                 answer = audio.ChannelSetPosition(handle, step.arg) ? 1 : 0;

@@ -95,6 +95,7 @@ private Q_SLOTS:
         const StreamHandle handle = audio->StreamCreateFile(FixturePath(file));
         QVERIFY(handle != 0);
         const qint64 length = audio->ChannelGetLength(handle);
+        QCOMPARE(audio->ChannelBytesPerSecond(handle), static_cast<qint64>(bytesPerSecond));
         QVERIFY(audio->ChannelPlay(handle, false));
 
         // Midway the heard position trails what went out to the device by at
