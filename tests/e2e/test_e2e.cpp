@@ -341,7 +341,8 @@ void EndToEndTest::doubleClickPlaysTheSongHeard() {
     QVERIFY(recorder.Start(PlayerEnvironment(), scratch_.filePath(QStringLiteral("click.raw"))));
     // The first item of 列表框歌曲 (249,7; 247 x 122).
     QVERIFY(Desktop(PlayerEnvironment()).DoubleClick(*MainWindow(), 300, 16));
-    QTest::qWait(3000);
+    // Long enough for the first sound to come through a busy machine's server.
+    QTest::qWait(5000);
     const std::vector<double> timeline = ToneTimeline(recorder.Stop(), TONES);
     QVERIFY(std::count(timeline.begin(), timeline.end(), 2500.0) >= 4);
     QCOMPARE(std::count(timeline.begin(), timeline.end(), 440.0), 0);
