@@ -13,7 +13,7 @@
 #include "core/random_source.h"
 #include "playback/engine.h"
 #include "spectrum/spectrum.h"
-#include "volume/alsa_mixer.h"
+#include "volume/system_mixer.h"
 #include "volume/volume_control.h"
 
 namespace {
@@ -65,7 +65,7 @@ int main(int argc, char* argv[]) {
     const ReleaseAtExit release(state);
 
     tunvell::QtPrompts prompts;
-    tunvell::AlsaMixer mixer;
+    tunvell::SystemMixer mixer;
     if (!tunvell::OpenMasterVolume(mixer, prompts)) {
         return 0;
     }

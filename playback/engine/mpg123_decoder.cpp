@@ -18,6 +18,22 @@ void InitLibraryOnce() {
     std::call_once(once, [] { mpg123_init(); });
 }
 
+#ifdef _WIN32
+UniqueFd OpenRegularFile(const QString& path) {
+    if (path.isEmpty()) {
+        return {};
+    }
+    // The wide name reaches every file whatever the system code page; binary,
+    // or the runtime would translate line ends inside the song.
+    UniqueFd fd(::_wopen(reinterpret_cast<const wchar_t*>(path.utf16()),
+                         _O_RDONLY | _O_BINARY | _O_NOINHERIT));
+    struct stat info {};
+    if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return {};
+    }
+    return fd;
+}
+#else
 UniqueFd OpenRegularFile(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     if (name.isEmpty()) {
@@ -37,6 +53,7 @@ UniqueFd OpenRegularFile(const QString& path) {
     }
     return fd;
 }
+#endif
 
 // Only 16-bit output is wanted; rate and channels stay as the file has them.
 void AllowEveryRateIn16Bit(mpg123_handle* handle) {

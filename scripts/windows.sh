@@ -1,0 +1,312 @@
+#!/usr/bin/env bash
+# Builds Tunvell for Windows on Debian 12: cross-compiles the libraries it needs
+# from Debian's own sources into a cache folder (kept between runs, outside the
+# repository), then the player and its tests, runs the tests under Wine and
+# leaves a portable folder and zip.
+#
+#   scripts/windows.sh [deps|build|test|package|all]    (default: all)
+#
+# TUNVELL_WINDOWS_CACHE  where the libraries are built (default below);
+# TUNVELL_WINDOWS_BUILD  where the player is built (default: build-windows in the repo);
+# TUNVELL_WINDOWS_JOBS   parallel compile jobs (default: 2).
+# Every compile runs under `nice` so that a shared machine stays responsive.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+CACHE="${TUNVELL_WINDOWS_CACHE:-/var/cache/tunvell-windows}"
+BUILD="${TUNVELL_WINDOWS_BUILD:-$ROOT/build-windows}"
+JOBS="${TUNVELL_WINDOWS_JOBS:-2}"
+STAGE="${1:-all}"
+
+SOURCES="$CACHE/sources"
+PREFIX="$CACHE/prefix"     # SDL2, libmpg123, SQLite, KissFFT
+QT="$CACHE/qt"             # Qt used straight from its build folder (no install step)
+TOOLCHAIN="$CACHE/mingw-toolchain.cmake"
+TRIPLE=x86_64-w64-mingw32
+NICE=(nice -n 15)
+
+log() { printf '[windows %s] %s\n' "$(date -u +%H:%M:%S)" "$*"; }
+
+PACKAGES=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
+    wine wine64 libwine
+    dpkg-dev cmake ninja-build pkg-config perl tcl
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libsimpleini-dev
+    xvfb xauth zip unzip
+)
+
+install_packages() {
+    local missing=()
+    for package in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
+            || missing+=("$package")
+    done
+    local sources_entry=/etc/apt/sources.list.d/tunvell-debian-src.sources
+    local need_src=0
+    grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/ || need_src=1
+    [ ${#missing[@]} -eq 0 ] && [ $need_src -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing: ${missing[*]} ${need_src:+(and a deb-src entry)}; run as root." >&2
+        exit 1
+    fi
+    if [ $need_src -eq 1 ]; then
+        # Debian's sources of the libraries, the same release as the binaries.
+        cat >"$sources_entry" <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get -o DPkg::Lock::Timeout=600 update -qq
+    if [ ${#missing[@]} -gt 0 ]; then
+        log "installing ${missing[*]}"
+        apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    fi
+}
+
+write_toolchain() {
+    mkdir -p "$CACHE"
+    cat >"$TOOLCHAIN.new" <<EOF
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER $TRIPLE-gcc-posix)
+set(CMAKE_CXX_COMPILER $TRIPLE-g++-posix)
+set(CMAKE_RC_COMPILER $TRIPLE-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/$TRIPLE "$PREFIX" "$QT")
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# pkg-config must describe the Windows libraries, never the host's.
+set(ENV{PKG_CONFIG_LIBDIR} "$PREFIX/lib/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
+EOF
+    if ! cmp -s "$TOOLCHAIN.new" "$TOOLCHAIN"; then mv "$TOOLCHAIN.new" "$TOOLCHAIN"; else rm "$TOOLCHAIN.new"; fi
+}
+
+# Unpacks Debian's source package $1 into $SOURCES once; prints its folder.
+debian_source() {
+    local package="$1"
+    mkdir -p "$SOURCES"
+    local folder
+    folder="$(find "$SOURCES" -maxdepth 1 -type d -name "$2-*" | head -n1)"
+    if [ -z "$folder" ]; then
+        (cd "$SOURCES" && apt-get source -qq "$package" >/dev/null 2>&1 || apt-get source "$package" >&2)
+        folder="$(find "$SOURCES" -maxdepth 1 -type d -name "$2-*" | head -n1)"
+    fi
+    printf '%s\n' "$folder"
+}
+
+cross_cmake() { "${NICE[@]}" cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release "$@"; }
+
+QT_TARGETS=(
+    Core Gui Widgets Test EntryPointImplementation
+    QWindowsIntegrationPlugin QOffscreenIntegrationPlugin QMinimalIntegrationPlugin
+)
+
+build_qt() {
+    local source
+    source="$(debian_source qt6-base qt6-base)"
+    if [ ! -f "$QT/build.ninja" ]; then
+        log "configuring Qt from $source"
+        mkdir -p "$QT"
+        # The folder is both build and prefix, so Qt is used from here without
+        # installing, and only the modules the player needs are ever compiled.
+        # Debian's source lacks wintab.h (tablet events); the Windows platform
+        # plugin of this Qt does not compile without OpenGL.
+        "${NICE[@]}" cmake -G Ninja -S "$source" -B "$QT" \
+            -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_INSTALL_PREFIX="$QT" \
+            -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+            -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+            -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_xml=OFF \
+            -DFEATURE_tabletevent=OFF -DFEATURE_opengl=ON -DFEATURE_icu=OFF \
+            -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF >"$CACHE/qt-configure.log" 2>&1 \
+            || { tail -n 40 "$CACHE/qt-configure.log"; exit 1; }
+        log "building Qt (about 15-17 minutes on two quiet cores)"
+    fi
+    # Nothing to do, and quick, when the cache already holds them.
+    "${NICE[@]}" cmake --build "$QT" -j "$JOBS" --target "${QT_TARGETS[@]}" \
+        >"$CACHE/qt-build.log" 2>&1 || { tail -n 60 "$CACHE/qt-build.log"; exit 1; }
+}
+
+build_sdl2() {
+    [ -f "$PREFIX/.sdl2" ] && return 0
+    local source
+    source="$(debian_source libsdl2 libsdl2)"
+    log "building SDL2"
+    cross_cmake -S "$source" -B "$CACHE/build/sdl2" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+        -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF >"$CACHE/sdl2.log" 2>&1
+    "${NICE[@]}" cmake --build "$CACHE/build/sdl2" -j "$JOBS" >>"$CACHE/sdl2.log" 2>&1
+    cmake --install "$CACHE/build/sdl2" >>"$CACHE/sdl2.log" 2>&1
+    touch "$PREFIX/.sdl2"
+}
+
+build_mpg123() {
+    [ -f "$PREFIX/.mpg123" ] && return 0
+    local source
+    source="$(debian_source mpg123 mpg123)"
+    log "building libmpg123"
+    cross_cmake -S "$source/ports/cmake" -B "$CACHE/build/mpg123" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+        -DBUILD_SHARED_LIBS=ON -DBUILD_PROGRAMS=OFF -DBUILD_LIBOUT123=OFF >"$CACHE/mpg123.log" 2>&1
+    "${NICE[@]}" cmake --build "$CACHE/build/mpg123" -j "$JOBS" >>"$CACHE/mpg123.log" 2>&1
+    cmake --install "$CACHE/build/mpg123" >>"$CACHE/mpg123.log" 2>&1
+    touch "$PREFIX/.mpg123"
+}
+
+build_sqlite() {
+    [ -f "$PREFIX/.sqlite" ] && return 0
+    local source
+    source="$(debian_source sqlite3 sqlite3)"
+    log "building SQLite"
+    # The single-file form is generated by the host's tools, then cross-compiled.
+    if [ ! -f "$CACHE/build/sqlite-amalgamation/sqlite3.c" ]; then
+        mkdir -p "$CACHE/build/sqlite-host" "$CACHE/build/sqlite-amalgamation"
+        (cd "$CACHE/build/sqlite-host" && "$source/configure" >/dev/null \
+            && "${NICE[@]}" make sqlite3.c >/dev/null) >"$CACHE/sqlite.log" 2>&1
+        cp "$CACHE/build/sqlite-host/sqlite3.c" "$CACHE/build/sqlite-host/sqlite3.h" \
+            "$CACHE/build/sqlite-amalgamation/"
+    fi
+    cat >"$CACHE/build/sqlite-amalgamation/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.16)
+project(sqlite3 C)
+add_library(sqlite3 SHARED sqlite3.c)
+target_compile_definitions(sqlite3 PRIVATE SQLITE_THREADSAFE=1 SQLITE_ENABLE_FTS5
+    "SQLITE_API=__declspec(dllexport)")
+set_target_properties(sqlite3 PROPERTIES PREFIX "lib")
+install(TARGETS sqlite3 RUNTIME DESTINATION bin ARCHIVE DESTINATION lib LIBRARY DESTINATION lib)
+install(FILES sqlite3.h DESTINATION include)
+EOF
+    cross_cmake -S "$CACHE/build/sqlite-amalgamation" -B "$CACHE/build/sqlite" \
+        -DCMAKE_INSTALL_PREFIX="$PREFIX" >>"$CACHE/sqlite.log" 2>&1
+    "${NICE[@]}" cmake --build "$CACHE/build/sqlite" -j "$JOBS" >>"$CACHE/sqlite.log" 2>&1
+    cmake --install "$CACHE/build/sqlite" >>"$CACHE/sqlite.log" 2>&1
+    touch "$PREFIX/.sqlite"
+}
+
+build_kissfft() {
+    [ -f "$PREFIX/.kissfft" ] && return 0
+    local source
+    source="$(debian_source kissfft kissfft)"
+    log "building KissFFT"
+    cross_cmake -S "$source" -B "$CACHE/build/kissfft" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+        -DKISSFFT_DATATYPE=float -DKISSFFT_STATIC=OFF -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF \
+        -DKISSFFT_PKGCONFIG=OFF -DKISSFFT_OPENMP=OFF >"$CACHE/kissfft.log" 2>&1
+    "${NICE[@]}" cmake --build "$CACHE/build/kissfft" -j "$JOBS" >>"$CACHE/kissfft.log" 2>&1
+    cmake --install "$CACHE/build/kissfft" >>"$CACHE/kissfft.log" 2>&1
+    touch "$PREFIX/.kissfft"
+}
+
+build_simpleini() {
+    # Header-only: Debian's packaged header serves both systems.
+    mkdir -p "$PREFIX/include"
+    cp -u /usr/include/SimpleIni.h "$PREFIX/include/"
+    [ -f /usr/include/ConvertUTF.h ] && cp -u /usr/include/ConvertUTF.h "$PREFIX/include/"
+    return 0
+}
+
+stage_deps() {
+    install_packages
+    write_toolchain
+    local started=$SECONDS
+    build_qt
+    build_sdl2
+    build_mpg123
+    build_sqlite
+    build_kissfft
+    build_simpleini
+    log "dependencies ready in $((SECONDS - started)) s (cache: $CACHE)"
+}
+
+# Wine in a prefix of its own inside the cache, with the DLLs of Qt, the
+# libraries and the mingw runtime on its search path.
+prepare_wine() {
+    export WINEPREFIX="$CACHE/wine" WINEARCH=win64 WINEDEBUG=-all
+    # No .NET or HTML engine is needed, and Wine would offer to download them.
+    export WINEDLLOVERRIDES="mscoree=;mshtml="
+    local runtime
+    runtime="$(dirname "$("$TRIPLE-g++-posix" -print-file-name=libstdc++-6.dll)")"
+    local folders=("$QT/bin" "$PREFIX/bin" "$runtime" "/usr/$TRIPLE/lib")
+    WINEPATH=""
+    for folder in "${folders[@]}"; do WINEPATH+="Z:${folder//\//\\};"; done
+    export WINEPATH
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        log "creating the Wine prefix"
+        wineboot --init >/dev/null 2>&1 || true
+        wineserver --wait || true
+    fi
+}
+
+stage_build() {
+    write_toolchain
+    prepare_wine
+    local launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    local started=$SECONDS
+    # Helpers the build runs (the empty song store) run under Wine.
+    cmake -G Ninja -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$PREFIX;$QT" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DTUNVELL_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR=wine "${launcher[@]}" >"$BUILD.configure.log" 2>&1 \
+        || { tail -n 40 "$BUILD.configure.log"; exit 1; }
+    "${NICE[@]}" cmake --build "$BUILD" -j "$JOBS"
+    log "player and tests built in $((SECONDS - started)) s"
+}
+
+stage_test() {
+    prepare_wine
+    local scratch
+    scratch="$(mktemp -d)"
+    # Wine's mixer and sound go to a private PulseAudio with a null sink, and
+    # its windows to a private X display: the machine's own are never touched.
+    local sound
+    sound="$(bash "$ROOT/tests/e2e/sound_server.sh" start "$scratch/pulse")" || { echo "no PulseAudio" >&2; exit 1; }
+    eval "$sound"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
+    local xvfb=$!
+    for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(cat "$scratch/display")"
+    local started=$SECONDS result=0
+    ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600 || result=$?
+    log "tests under Wine ran in $((SECONDS - started)) s"
+    wineserver --kill 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
+    bash "$ROOT/tests/e2e/sound_server.sh" stop "$scratch/pulse" || true
+    rm -rf "$scratch"
+    return $result
+}
+
+# The seed's layout: everything beside tunvell.exe.
+stage_package() {
+    local portable="$BUILD/portable/tunvell"
+    rm -rf "$BUILD/portable"
+    mkdir -p "$portable/platforms" "$portable/translations"
+    cp "$BUILD/tunvell.exe" "$portable/"
+    cp "$BUILD/name.edb" "$portable/"
+    for module in Core Gui Widgets; do cp "$QT/bin/Qt6$module.dll" "$portable/"; done
+    cp "$QT/plugins/platforms/qwindows.dll" "$portable/platforms/"
+    cp "$PREFIX"/bin/*.dll "$portable/"
+    for runtime in libstdc++-6.dll libgcc_s_seh-1.dll; do
+        cp "$("$TRIPLE-g++-posix" -print-file-name=$runtime)" "$portable/"
+    done
+    cp "/usr/$TRIPLE/lib/libwinpthread-1.dll" "$portable/"
+    cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$portable/translations/"
+    # Qt finds its plugins and translations beside the program, not where it was built.
+    printf '[Paths]\nPrefix=.\nPlugins=.\nTranslations=translations\n' >"$portable/qt.conf"
+    "$TRIPLE-strip" "$portable"/*.exe "$portable"/*.dll "$portable"/platforms/*.dll
+    (cd "$BUILD/portable" && rm -f tunvell-windows.zip && zip -qr tunvell-windows.zip tunvell)
+    log "portable folder $portable, zip $BUILD/portable/tunvell-windows.zip ($(du -k "$BUILD/portable/tunvell-windows.zip" | cut -f1) KiB)"
+}
+
+case "$STAGE" in
+    deps) stage_deps ;;
+    libs) install_packages; write_toolchain; build_sdl2; build_mpg123; build_sqlite; build_kissfft; build_simpleini ;;
+    build) stage_build ;;
+    test) stage_test ;;
+    package) stage_package ;;
+    all) stage_deps; stage_build; stage_test; stage_package ;;
+    *) echo "usage: $0 [deps|build|test|package|all]" >&2; exit 2 ;;
+esac
