@@ -87,16 +87,22 @@ EOF
     if ! cmp -s "$TOOLCHAIN.new" "$TOOLCHAIN"; then mv "$TOOLCHAIN.new" "$TOOLCHAIN"; else rm "$TOOLCHAIN.new"; fi
 }
 
-# Unpacks Debian's source package $1 into $SOURCES once; prints its folder.
+# Unpacks Debian's source package $1 into $SOURCES once; prints its folder
+# (named $2-VERSION).
 debian_source() {
     local package="$1"
     mkdir -p "$SOURCES"
     local folder
     folder="$(find "$SOURCES" -maxdepth 1 -type d -name "$2-*" | head -n1)"
     if [ -z "$folder" ]; then
-        (cd "$SOURCES" && apt-get source -qq "$package" >/dev/null 2>&1 || apt-get source "$package" >&2)
+        # apt checks the files against the signed archive index. Some upstream
+        # signatures (.asc) listed by a .dsc are missing from the mirror, which
+        # makes apt-get fail after fetching everything else: unpack regardless.
+        (cd "$SOURCES" && { apt-get source -qq --download-only "$package" >/dev/null 2>&1 || true; } \
+            && dpkg-source --no-check -x "$(ls -t "$package"_*.dsc | head -n1)" >/dev/null 2>&1)
         folder="$(find "$SOURCES" -maxdepth 1 -type d -name "$2-*" | head -n1)"
     fi
+    [ -n "$folder" ] || { echo "cannot unpack Debian's source of $package" >&2; exit 1; }
     printf '%s\n' "$folder"
 }
 
