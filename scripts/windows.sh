@@ -198,7 +198,9 @@ build_kissfft() {
     local source
     source="$(debian_source kissfft kissfft)"
     log "building KissFFT"
+    # Its CMake sets the install folders only for UNIX: name them here.
     cross_cmake -S "$source" -B "$CACHE/build/kissfft" -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+        -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_INSTALL_BINDIR=bin -DCMAKE_INSTALL_INCLUDEDIR=include \
         -DKISSFFT_DATATYPE=float -DKISSFFT_STATIC=OFF -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF \
         -DKISSFFT_PKGCONFIG=OFF -DKISSFFT_OPENMP=OFF >"$CACHE/kissfft.log" 2>&1
     "${NICE[@]}" cmake --build "$CACHE/build/kissfft" -j "$JOBS" >>"$CACHE/kissfft.log" 2>&1
