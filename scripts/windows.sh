@@ -22,6 +22,7 @@ SOURCES="$CACHE/sources"
 PREFIX="$CACHE/prefix"     # SDL2, libmpg123, SQLite, KissFFT
 QT="$CACHE/qt"             # Qt used straight from its build folder (no install step)
 TOOLCHAIN="$CACHE/mingw-toolchain.cmake"
+PLAYER_TOOLCHAIN="$CACHE/tunvell-toolchain.cmake"
 TRIPLE=x86_64-w64-mingw32
 NICE=(nice -n 15)
 
@@ -67,6 +68,9 @@ EOF
     fi
 }
 
+# The toolchain the libraries and Qt are built with; the player's adds the
+# cache's headers and pkg-config files to it. Each is rewritten only when it
+# changes: a newer toolchain file makes Qt's build configure itself again.
 write_toolchain() {
     mkdir -p "$CACHE"
     cat >"$TOOLCHAIN.new" <<EOF
@@ -80,11 +84,23 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+EOF
+    replace_if_changed "$TOOLCHAIN"
+    cat >"$PLAYER_TOOLCHAIN.new" <<EOF
+include("$TOOLCHAIN")
+# The prefix is to this toolchain what /usr/include is on Linux (SimpleIni is
+# a header and nothing else).
+set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES "$PREFIX/include")
+set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES "$PREFIX/include")
 # pkg-config must describe the Windows libraries, never the host's.
 set(ENV{PKG_CONFIG_LIBDIR} "$PREFIX/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 EOF
-    if ! cmp -s "$TOOLCHAIN.new" "$TOOLCHAIN"; then mv "$TOOLCHAIN.new" "$TOOLCHAIN"; else rm "$TOOLCHAIN.new"; fi
+    replace_if_changed "$PLAYER_TOOLCHAIN"
+}
+
+replace_if_changed() {
+    if cmp -s "$1.new" "$1"; then rm "$1.new"; else mv "$1.new" "$1"; fi
 }
 
 # Unpacks Debian's source package $1 into $SOURCES once; prints its folder
@@ -106,7 +122,7 @@ debian_source() {
     printf '%s\n' "$folder"
 }
 
-cross_cmake() { "${NICE[@]}" cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release "$@"; }
+cross_cmake() { PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" PKG_CONFIG_PATH="" "${NICE[@]}" cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release "$@"; }
 
 QT_TARGETS=(
     Core Gui Widgets Test EntryPointImplementation
@@ -255,7 +271,7 @@ stage_build() {
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     local started=$SECONDS
     # Helpers the build runs (the empty song store) run under Wine.
-    cmake -G Ninja -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+    cmake -G Ninja -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$PLAYER_TOOLCHAIN" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$PREFIX;$QT" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DTUNVELL_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR=wine "${launcher[@]}" >"$BUILD.configure.log" 2>&1 \
