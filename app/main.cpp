@@ -7,8 +7,10 @@
 #include <QTranslator>
 
 #include "app/desktop_bus/audio_watch.h"
+#ifndef _WIN32
 #include "app/desktop_bus/desktop_bus.h"
 #include "app/display_check.h"
+#endif
 #include "app/main_window.h"
 #include "app/shell.h"
 #include "core/file_locations.h"
@@ -18,7 +20,7 @@
 #include "core/random_source.h"
 #include "playback/engine.h"
 #include "spectrum/spectrum.h"
-#include "volume/alsa_mixer.h"
+#include "volume/system_mixer.h"
 #include "volume/volume_control.h"
 
 namespace {
@@ -53,10 +55,12 @@ int main(int argc, char* argv[]) {
 #ifdef NDEBUG
     qInstallMessageHandler(QuietMessages);
 #endif
+#ifndef _WIN32
     if (const std::optional<QString> problem = tunvell::DisplayProblem(argc, argv)) {
         qCritical().noquote() << *problem;
         return 1;
     }
+#endif
     QApplication app(argc, argv);
     // Desktops match the window to its menu entry, and so to its icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("tunvell"));
@@ -78,7 +82,7 @@ int main(int argc, char* argv[]) {
     const ReleaseAtExit release(state);
 
     tunvell::QtPrompts prompts;
-    tunvell::AlsaMixer mixer;
+    tunvell::SystemMixer mixer;
     if (!tunvell::OpenMasterVolume(mixer, prompts)) {
         return 0;
     }
@@ -96,7 +100,9 @@ int main(int argc, char* argv[]) {
     if (window.IsDestroyed()) {
         return 0;
     }
+#ifndef _WIN32
     const std::unique_ptr<tunvell::DesktopBus> desktopBus =
         tunvell::OfferOnSessionBus(window, *audio);
+#endif
     return QApplication::exec();
 }

@@ -40,6 +40,10 @@ bool SingleInstanceGuard::AcquireSingleInstance(const QString& name) {
     return false;
 }
 
+bool SingleInstanceGuard::HoldsMarker() const {
+    return fd_ >= 0;
+}
+
 void SingleInstanceGuard::Close() {
     if (fd_ >= 0) {
         ::close(fd_);  // closing drops the lock

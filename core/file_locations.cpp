@@ -5,6 +5,9 @@
 
 namespace tunvell {
 
+// Windows keeps its own rule (the program's folder when it is writable, else
+// %APPDATA%) beside this file; the two share what follows the rule.
+#ifndef _WIN32
 namespace {
 
 const QString APPLICATION_FOLDER = QStringLiteral("tunvell");
@@ -52,6 +55,8 @@ FileLocations InstalledFileLocations(const EnvironmentLookup& environment) {
             .filePath(APPLICATION_FOLDER),
     };
 }
+
+#endif
 
 QString SystemEnvironment(const char* name) {
     return qEnvironmentVariable(name);

@@ -16,6 +16,22 @@ void InitLibraryOnce() {
     std::call_once(once, [] { mpg123_init(); });
 }
 
+#ifdef _WIN32
+UniqueFd OpenRegularFile(const std::filesystem::path& path) {
+    const std::wstring& name = path.native();
+    if (name.empty() || name.find(L'\0') != name.npos) {
+        return {};
+    }
+    // The wide name reaches every file whatever the system code page; binary,
+    // or the runtime would translate line ends inside the song.
+    UniqueFd fd(::_wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
+    struct stat info {};
+    if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return {};
+    }
+    return fd;
+}
+#else
 UniqueFd OpenRegularFile(const std::filesystem::path& path) {
     // The system reads a name up to its first NUL: a path holding one would
     // open another file.
@@ -37,6 +53,7 @@ UniqueFd OpenRegularFile(const std::filesystem::path& path) {
     }
     return fd;
 }
+#endif
 
 // Only 16-bit output is wanted; rate and channels stay as the file has them.
 void AllowEveryRateIn16Bit(mpg123_handle* handle) {

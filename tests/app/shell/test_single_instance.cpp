@@ -2,7 +2,9 @@
 
 #include <QProcess>
 
-#include <signal.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "app/single_instance.h"
 
@@ -44,7 +46,7 @@ void SingleInstanceTest::secondProcessFindsTheFirst() {
 void SingleInstanceTest::markerOfAKilledProcessDoesNotLockTheUserOut() {
     QProcess first;
     QCOMPARE(StartProbe(first), u"acquired"_qs);
-    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    first.kill();  // SIGKILL, or TerminateProcess: the process gets no say
     QVERIFY(first.waitForFinished(10000));
 
     QProcess next;
@@ -53,9 +55,37 @@ void SingleInstanceTest::markerOfAKilledProcessDoesNotLockTheUserOut() {
     next.waitForFinished();
 }
 
+#ifdef _WIN32
+// The marker is the event named in the system code page; under the Chinese
+// code page that is the name itself, as any program asking by it sees it.
+void SingleInstanceTest::markerIsNamedAfterTheInstanceName() {
+    const QByteArray expectedCodePage = qgetenv("TUNVELL_EXPECT_CODE_PAGE");
+    if (!expectedCodePage.isEmpty()) {
+        QCOMPARE(GetACP(), expectedCodePage.toUInt());
+    }
+    const auto opens = [](auto open) {
+        HANDLE event = open();
+        if (event != nullptr) {
+            CloseHandle(event);
+        }
+        return event != nullptr;
+    };
+    const QByteArray systemName = INSTANCE_MARKER_NAME.toLocal8Bit();
+    const auto byCodePage = [&] { return OpenEventA(SYNCHRONIZE, FALSE, systemName.constData()); };
+    const auto byWideName = [] { return OpenEventW(SYNCHRONIZE, FALSE, L"禁止多次运行"); };
+
+    SingleInstanceGuard guard;
+    QVERIFY(!guard.AcquireSingleInstance(INSTANCE_MARKER_NAME));
+    QVERIFY(opens(byCodePage));
+    QCOMPARE(opens(byWideName), GetACP() == 936);
+    guard.Close();
+    QVERIFY(!opens(byCodePage));
+}
+#else
 void SingleInstanceTest::markerIsNamedAfterTheInstanceName() {
     QVERIFY(SingleInstanceGuard::MarkerPath(INSTANCE_MARKER_NAME).contains(u"禁止多次运行"_qs));
 }
+#endif
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)
 #include "test_single_instance.moc"

@@ -108,10 +108,14 @@ private Q_SLOTS:
 
     // A FIFO has no end and no writer: opening it must neither block nor play.
     void refusesFifoWithoutWaiting() {
+#ifdef _WIN32
+        QSKIP("Windows has no FIFOs in its file system");
+#else
         QTemporaryDir dir;
         const QString fifo = dir.filePath(QStringLiteral("pipe.mp3"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         QVERIFY(!Mpg123Decoder::Open(QFile::encodeName(fifo).toStdString()));
+#endif
     }
 
     void refusesUnreadableFile() {
