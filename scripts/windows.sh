@@ -51,14 +51,15 @@ install_packages() {
         exit 1
     fi
     if [ $need_src -eq 1 ]; then
-        # Debian's sources of the libraries, the same release as the binaries.
-        cat >"$sources_entry" <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+        # Debian's sources of the libraries, the same release as the binaries,
+        # from the archive the machine's binaries come from (its first address,
+        # in either style of apt's source lists).
+        local archive
+        archive=$(grep -hs '^URIs:' /etc/apt/sources.list.d/*.sources | awk '{print $2}' | head -n 1)
+        [ -n "$archive" ] || archive=$(grep -hs '^deb ' /etc/apt/sources.list | awk '{print $2}' | head -n 1)
+        [ -n "$archive" ] || { echo "No Debian archive in apt's source lists." >&2; exit 1; }
+        printf 'Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+            "$archive" >"$sources_entry"
     fi
     export DEBIAN_FRONTEND=noninteractive
     apt-get -o DPkg::Lock::Timeout=600 update -qq
