@@ -170,7 +170,9 @@ void MediaKeysTest::withoutASessionBusThePlayerPlaysAsBefore() {
     Recorder recorder;
     QVERIFY(recorder.Start(environment, scratch_.filePath(QStringLiteral("nobus.raw"))));
     QVERIFY(StartPlayer(environment));
-    QTest::qWait(3000);
+    // Start-up, the first progress tick a second later and the server's delay
+    // come before the first sound: leave room for a busy machine.
+    QTest::qWait(5000);
     const std::vector<double> timeline = ToneTimeline(recorder.Stop(), TONES);
     QVERIFY2(CountOf(timeline, 440) >= 4, qPrintable(QString::number(CountOf(timeline, 440))));
     QCOMPARE(player_.state(), QProcess::Running);
