@@ -32,7 +32,7 @@ PACKAGES=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
     wine wine64 libwine
     dpkg-dev cmake ninja-build pkg-config perl tcl
-    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libsimpleini-dev
+    qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
     xvfb xauth zip unzip
 )
 
@@ -89,8 +89,7 @@ EOF
     replace_if_changed "$TOOLCHAIN"
     cat >"$PLAYER_TOOLCHAIN.new" <<EOF
 include("$TOOLCHAIN")
-# The prefix is to this toolchain what /usr/include is on Linux (SimpleIni is
-# a header and nothing else).
+# The prefix is to this toolchain what /usr/include is on Linux.
 set(CMAKE_C_STANDARD_INCLUDE_DIRECTORIES "$PREFIX/include")
 set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES "$PREFIX/include")
 # pkg-config must describe the Windows libraries, never the host's.
@@ -213,14 +212,6 @@ build_kissfft() {
         -DKISSFFT_PKGCONFIG=OFF -DKISSFFT_OPENMP=OFF
 }
 
-build_simpleini() {
-    # Header-only: Debian's packaged header serves both systems.
-    mkdir -p "$PREFIX/include"
-    cp -u /usr/include/SimpleIni.h "$PREFIX/include/"
-    [ -f /usr/include/ConvertUTF.h ] && cp -u /usr/include/ConvertUTF.h "$PREFIX/include/"
-    return 0
-}
-
 stage_deps() {
     install_packages
     write_toolchain
@@ -230,7 +221,6 @@ stage_deps() {
     build_mpg123
     build_sqlite
     build_kissfft
-    build_simpleini
     log "dependencies ready in $((SECONDS - started)) s (cache: $CACHE)"
 }
 
@@ -316,7 +306,7 @@ stage_package() {
 
 case "$STAGE" in
     deps) stage_deps ;;
-    libs) install_packages; write_toolchain; build_sdl2; build_mpg123; build_sqlite; build_kissfft; build_simpleini ;;
+    libs) install_packages; write_toolchain; build_sdl2; build_mpg123; build_sqlite; build_kissfft ;;
     build) stage_build ;;
     test) stage_test ;;
     package) stage_package ;;
