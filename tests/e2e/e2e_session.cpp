@@ -208,6 +208,17 @@ QString MakeRuntimeDirectory(const QString& parent, const QString& name) {
     return path;
 }
 
+std::optional<QString> StartDesktop(VirtualDisplay& display, SoundServer& sound,
+                                    const QString& scratch) {
+    if (!display.Start(MakeRuntimeDirectory(scratch, QStringLiteral("xdg")))) {
+        return QStringLiteral("Xvfb cannot start here");
+    }
+    if (!sound.Start(QDir(scratch).filePath(QStringLiteral("pulse")))) {
+        return QStringLiteral("PulseAudio cannot start here");
+    }
+    return std::nullopt;
+}
+
 QProcessEnvironment ClientEnvironment(const VirtualDisplay& display, const SoundServer& sound) {
     QProcessEnvironment environment = display.Environment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));

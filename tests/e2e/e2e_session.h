@@ -101,6 +101,11 @@ std::unique_ptr<QTemporaryDir> LayOutProgram(const QString& binary, const QStrin
 // desktop session has one.
 QString MakeRuntimeDirectory(const QString& parent, const QString& name);
 
+// Starts a suite's own display (with its window manager) and sound server
+// below `scratch`; the reason to skip the suite when either cannot start here.
+std::optional<QString> StartDesktop(VirtualDisplay& display, SoundServer& sound,
+                                    const QString& scratch);
+
 // What a program started on this display and sound server sees: neither the
 // headless platform nor the silent audio driver of the unit tests.
 QProcessEnvironment ClientEnvironment(const VirtualDisplay& display, const SoundServer& sound);

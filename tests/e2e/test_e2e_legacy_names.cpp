@@ -51,13 +51,9 @@ private:
 };
 
 void LegacyNamesEndToEndTest::initTestCase() {
-    if (!display_.Start(MakeRuntimeDirectory(scratch_.path(), QStringLiteral("xdg")))) {
+    if (const std::optional<QString> missing = StartDesktop(display_, sound_, scratch_.path())) {
         g_environmentMissing = true;
-        QSKIP("Xvfb cannot start here");
-    }
-    if (!sound_.Start(scratch_.filePath(QStringLiteral("pulse")))) {
-        g_environmentMissing = true;
-        QSKIP("PulseAudio cannot start here");
+        QSKIP(qPrintable(*missing));
     }
 }
 

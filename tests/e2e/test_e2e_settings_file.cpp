@@ -46,10 +46,9 @@ private:
 };
 
 void SettingsFileEndToEndTest::initTestCase() {
-    if (!display_.Start(MakeRuntimeDirectory(scratch_.path(), QStringLiteral("xdg"))) ||
-        !sound_.Start(scratch_.filePath(QStringLiteral("pulse")))) {
+    if (const std::optional<QString> missing = StartDesktop(display_, sound_, scratch_.path())) {
         g_environmentMissing = true;
-        QSKIP("Xvfb or PulseAudio cannot start here");
+        QSKIP(qPrintable(*missing));
     }
 }
 

@@ -137,13 +137,9 @@ private:
 };
 
 void SoundServerTest::initTestCase() {
-    if (!display_.Start(MakeRuntimeDirectory(scratch_.path(), QStringLiteral("xdg")))) {
+    if (const std::optional<QString> missing = StartDesktop(display_, sound_, scratch_.path())) {
         g_environmentMissing = true;
-        QSKIP("Xvfb cannot start here");
-    }
-    if (!sound_.Start(scratch_.filePath(QStringLiteral("pulse")))) {
-        g_environmentMissing = true;
-        QSKIP("PulseAudio cannot start here");
+        QSKIP(qPrintable(*missing));
     }
     song_ = scratch_.filePath(QStringLiteral("sweep.mp3"));
     const QString wav = scratch_.filePath(QStringLiteral("sweep.wav"));
