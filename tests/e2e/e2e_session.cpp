@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTest>
 #include <QThread>
 
 #include "library/song_database.h"
@@ -206,6 +207,11 @@ QString MakeRuntimeDirectory(const QString& parent, const QString& name) {
     QDir().mkpath(path);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
+}
+
+int RunSuite(QObject& test, int argc, char** argv, const bool& environmentMissing) {
+    const int failures = QTest::qExec(&test, argc, argv);
+    return failures == 0 && environmentMissing ? 77 : failures;
 }
 
 std::optional<QString> StartDesktop(VirtualDisplay& display, SoundServer& sound,

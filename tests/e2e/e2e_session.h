@@ -101,6 +101,11 @@ std::unique_ptr<QTemporaryDir> LayOutProgram(const QString& binary, const QStrin
 // desktop session has one.
 QString MakeRuntimeDirectory(const QString& parent, const QString& name);
 
+// Runs a suite of cases; a suite whose environment could not start here and
+// that failed nothing ends with the exit status CTest counts as skipped (77).
+// The flag is read after the run, since the suite's cases set it.
+int RunSuite(QObject& test, int argc, char** argv, const bool& environmentMissing);
+
 // Starts a suite's own display (with its window manager) and sound server
 // below `scratch`; the reason to skip the suite when either cannot start here.
 std::optional<QString> StartDesktop(VirtualDisplay& display, SoundServer& sound,

@@ -17,7 +17,6 @@ using namespace tunvell::e2e;
 namespace {
 
 // Exit code that CTest reports as "skipped".
-constexpr int SKIPPED = 77;
 bool g_environmentMissing = false;
 
 const std::vector<double> TONES = {440, 1000, 2500};
@@ -434,11 +433,7 @@ void EndToEndTest::readOnlyProgramDirectoryLosesNothing() {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     EndToEndTest test;
-    const int failures = QTest::qExec(&test, argc, argv);
-    if (failures == 0 && g_environmentMissing) {
-        return SKIPPED;
-    }
-    return failures;
+    return RunSuite(test, argc, argv, g_environmentMissing);
 }
 
 #include "test_e2e.moc"

@@ -20,7 +20,6 @@ using namespace tunvell::e2e;
 namespace {
 
 // Exit code that CTest reports as "skipped".
-constexpr int SKIPPED = 77;
 bool g_environmentMissing = false;
 
 // The account a normal user's programs run as when the suite runs as root.
@@ -308,11 +307,7 @@ void InstalledCopyTest::unusableXdgFoldersStillStartAndWriteNothingElsewhere() {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     InstalledCopyTest test;
-    const int failures = QTest::qExec(&test, argc, argv);
-    if (failures == 0 && g_environmentMissing) {
-        return SKIPPED;
-    }
-    return failures;
+    return RunSuite(test, argc, argv, g_environmentMissing);
 }
 
 #include "test_e2e_installed.moc"

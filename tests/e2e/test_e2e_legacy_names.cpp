@@ -17,7 +17,6 @@ using namespace tunvell::e2e;
 
 namespace {
 
-constexpr int SKIPPED = 77;
 bool g_environmentMissing = false;
 
 const std::vector<double> TONES = {440, 1000, 2500};
@@ -132,11 +131,7 @@ void LegacyNamesEndToEndTest::gbkNamedSongIsScannedListedAndHeard() {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     LegacyNamesEndToEndTest test;
-    const int failures = QTest::qExec(&test, argc, argv);
-    if (failures == 0 && g_environmentMissing) {
-        return SKIPPED;
-    }
-    return failures;
+    return RunSuite(test, argc, argv, g_environmentMissing);
 }
 
 #include "test_e2e_legacy_names.moc"

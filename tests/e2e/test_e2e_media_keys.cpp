@@ -14,7 +14,6 @@ using namespace tunvell::e2e;
 
 namespace {
 
-constexpr int SKIPPED = 77;
 bool g_environmentMissing = false;
 
 const std::vector<double> TONES = {440, 1000, 2500};
@@ -203,8 +202,7 @@ void MediaKeysTest::aBusThatGoesAwayChangesNothingElse() {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     MediaKeysTest test;
-    const int failures = QTest::qExec(&test, argc, argv);
-    return g_environmentMissing && failures == 0 ? SKIPPED : failures;
+    return RunSuite(test, argc, argv, g_environmentMissing);
 }
 
 #include "test_e2e_media_keys.moc"

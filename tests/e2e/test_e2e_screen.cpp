@@ -19,7 +19,6 @@ using namespace tunvell::e2e;
 namespace {
 
 // Exit code that CTest reports as "skipped".
-constexpr int SKIPPED = 77;
 bool g_environmentMissing = false;
 
 QString Fixture(const QString& name) {
@@ -452,11 +451,7 @@ void ScreenTest::settingsWindowTakesOnlyRealChanges() {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     ScreenTest test;
-    const int failures = QTest::qExec(&test, argc, argv);
-    if (failures == 0 && g_environmentMissing) {
-        return SKIPPED;
-    }
-    return failures;
+    return RunSuite(test, argc, argv, g_environmentMissing);
 }
 
 #include "test_e2e_screen.moc"

@@ -17,7 +17,6 @@ using namespace tunvell::e2e;
 
 namespace {
 
-constexpr int SKIPPED = 77;
 bool g_environmentMissing = false;
 
 // Client coordinates of controls' centres.
@@ -144,11 +143,10 @@ void SettingsFileEndToEndTest::applyKeepsEveryOtherByte() {
     QCOMPARE(player_->state(), QProcess::Running);
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     SettingsFileEndToEndTest test;
-    const int failures = QTest::qExec(&test, argc, argv);
-    return failures == 0 && g_environmentMissing ? SKIPPED : failures;
+    return RunSuite(test, argc, argv, g_environmentMissing);
 }
 
 #include "test_e2e_settings_file.moc"

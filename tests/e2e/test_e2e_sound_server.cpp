@@ -19,7 +19,6 @@ using namespace tunvell::e2e;
 namespace {
 
 // Exit code that CTest reports as "skipped".
-constexpr int SKIPPED = 77;
 bool g_environmentMissing = false;
 
 constexpr int SAMPLE_RATE = 44100;
@@ -338,11 +337,7 @@ void SoundServerTest::soundComesOnceAServerStartsAfterThePlayer() {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     SoundServerTest test;
-    const int failures = QTest::qExec(&test, argc, argv);
-    if (failures == 0 && g_environmentMissing) {
-        return SKIPPED;
-    }
-    return failures;
+    return RunSuite(test, argc, argv, g_environmentMissing);
 }
 
 #include "test_e2e_sound_server.moc"

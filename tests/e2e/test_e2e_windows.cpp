@@ -17,7 +17,6 @@ using namespace tunvell::e2e;
 
 namespace {
 
-constexpr int SKIPPED = 77;
 bool g_environmentMissing = false;
 
 const QString MAIN_TITLE = QStringLiteral("Tunvell v3.6");
@@ -222,11 +221,7 @@ void WindowsEndToEndTest::volumeSliderSetsThePlayersOwnVolume() {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     WindowsEndToEndTest test;
-    const int failures = QTest::qExec(&test, argc, argv);
-    if (failures == 0 && g_environmentMissing) {
-        return SKIPPED;
-    }
-    return failures;
+    return RunSuite(test, argc, argv, g_environmentMissing);
 }
 
 #include "test_e2e_windows.moc"
