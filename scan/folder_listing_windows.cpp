@@ -1,0 +1,78 @@
+#include <windows.h>
+
+#include "scan/folder_listing.h"
+
+namespace tunvell {
+
+namespace {
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    ~Handle() {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle_);
+        }
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE Get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+class Search {
+public:
+    explicit Search(HANDLE handle) : handle_(handle) {}
+    ~Search() {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            FindClose(handle_);
+        }
+    }
+    Search(const Search&) = delete;
+    Search& operator=(const Search&) = delete;
+    HANDLE Get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+bool IdentifyFolder(const SongPath& folder, FolderId& id) {
+    // Opening a folder needs the backup-semantics flag; a link is followed.
+    const Handle handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle.Get() == INVALID_HANDLE_VALUE ||
+        GetFileInformationByHandle(handle.Get(), &info) == 0) {
+        return false;
+    }
+    id = {info.dwVolumeSerialNumber,
+          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    return true;
+}
+
+}  // namespace
+
+bool ReadFolder(const SongPath& folder, FolderId& id, FolderEntries& entries) {
+    if (!IdentifyFolder(folder, id)) {
+        return false;
+    }
+    WIN32_FIND_DATAW found{};
+    const Search search(FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, 0));
+    if (search.Get() == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    do {
+        if (found.cFileName[0] == L'.') {
+            continue;
+        }
+        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        (isFolder ? entries.folders : entries.files).emplace_back(found.cFileName);
+    } while (FindNextFileW(search.Get(), &found) != 0);
+    return true;
+}
+
+}  // namespace tunvell
