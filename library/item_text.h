@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include <QChar>
 #include <QString>
 
@@ -9,8 +11,8 @@ namespace tunvell {
 // this prefix followed by the full path.
 inline const QString TEMPORARY_PREFIX = QStringLiteral("临时 ");
 inline const QString MP3_EXTENSION = QStringLiteral(".mp3");
-// The separator of the paths this platform stores.
-inline constexpr QChar PATH_SEPARATOR = QLatin1Char('/');
+// The separator of the paths this platform stores: "/", or "\" on Windows.
+inline constexpr QChar PATH_SEPARATOR = QChar(char16_t(std::filesystem::path::preferred_separator));
 
 bool IsTemporaryItem(const QString& itemText);
 QString TemporaryItemPath(const QString& itemText);

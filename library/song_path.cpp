@@ -3,6 +3,7 @@
 #include <system_error>
 #include <vector>
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -11,7 +12,7 @@ namespace tunvell {
 
 namespace {
 
-constexpr char SEPARATOR = '/';
+constexpr char SEPARATOR = static_cast<char>(SongPath::preferred_separator);
 constexpr char GB18030_NAME[] = "GB18030";
 
 // The reading of the bytes as GB18030 (which covers GBK), only when every byte
@@ -96,8 +97,10 @@ std::vector<SongPath> EntriesShownAs(const SongPath& folder, const QString& name
 
 QByteArray StoredBytes(const SongPath& path) {
 #ifdef _WIN32
-    const std::u8string utf8 = path.u8string();
-    return QByteArray(reinterpret_cast<const char*>(utf8.data()), qsizetype(utf8.size()));
+    // Names are UTF-16 and are stored as UTF-8. Qt's conversion never throws: a
+    // lone surrogate becomes U+FFFD, and the song then fails to open instead of
+    // ending the program.
+    return QString::fromStdWString(path.native()).toUtf8();
 #else
     const std::string& bytes = path.native();
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -106,15 +109,18 @@ QByteArray StoredBytes(const SongPath& path) {
 
 SongPath PathOfStoredBytes(QByteArrayView bytes) {
 #ifdef _WIN32
-    return SongPath(std::u8string(reinterpret_cast<const char8_t*>(bytes.data()),
-                                  static_cast<std::size_t>(bytes.size())));
+    // Damaged stored bytes read as U+FFFD rather than throw.
+    return SongPath(QString::fromUtf8(bytes).toStdWString());
 #else
     return SongPath(std::string(bytes.data(), static_cast<std::size_t>(bytes.size())));
 #endif
 }
 
 SongPath PathOfText(const QString& text) {
-    return PathOfStoredBytes(text.toUtf8());
+    // Dialogs spell Windows paths with "/"; the lists and the store use "\".
+    // (The text is changed, not the path: libstdc++'s make_preferred leaves
+    // the root's separator as it was.)
+    return PathOfStoredBytes(QDir::toNativeSeparators(text).toUtf8());
 }
 
 bool ShowsAsItsBytes(QByteArrayView name) {
@@ -171,14 +177,20 @@ std::optional<SongPath> ResolveShownPath(const QString& shown) {
     if (shown.isEmpty() || shown.contains(QChar(0))) {
         return std::nullopt;
     }
-    SongPath resolved = shown.startsWith(QLatin1Char(SEPARATOR)) ? SongPath("/") : SongPath();
-    for (const QString& name : shown.split(QLatin1Char(SEPARATOR), Qt::SkipEmptyParts)) {
-        const SongPath spelled = resolved / PathOfText(name);
+    // The root ("/", "C:\") is taken as spelled; each name below it is looked up.
+    const SongPath spelledWhole = PathOfText(shown);
+    SongPath resolved = spelledWhole.root_path();
+    for (const SongPath& part : spelledWhole.relative_path()) {
+        if (part.empty()) {
+            continue;
+        }
+        const SongPath spelled = resolved / part;
         if (Exists(spelled)) {
             resolved = spelled;
             continue;
         }
-        const std::vector<SongPath> candidates = EntriesShownAs(resolved, name);
+        const std::vector<SongPath> candidates =
+            EntriesShownAs(resolved, QString::fromUtf8(StoredBytes(part)));
         if (candidates.size() != 1) {
             return std::nullopt;
         }

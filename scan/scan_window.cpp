@@ -1,6 +1,7 @@
 #include "scan/scan_window.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QListWidget>
@@ -31,10 +32,11 @@ constexpr int COUNTDOWN_STEP_MS = 1000;
 // The frame time of a slow animation: a scan still looks live.
 constexpr int SCAN_HAND_OVER_INTERVAL_MS = 40;
 
-// The folder as the dialog gave it, without a final separator unless it is the
-// root itself.
+// The folder as the dialog gave it, without a final separator unless it is a
+// root ("/", "C:\"): "C:" alone would name the drive's current folder.
 QString WithoutFinalSeparator(QString folder) {
-    while (folder.size() > 1 && folder.endsWith(PATH_SEPARATOR)) {
+    while (folder.size() > 1 && folder.endsWith(PATH_SEPARATOR) &&
+           PathOfText(folder).has_relative_path()) {
         folder.chop(1);
     }
     return folder;
@@ -132,7 +134,8 @@ void ScanWindow::FlushFoundFiles() {
 
 void ScanWindow::BrowseScanFolder() {
     FlushFoundFiles();
-    QString folder = prompts_.ChooseFolder(QStringLiteral("选择音乐文件夹"));
+    QString folder =
+        QDir::toNativeSeparators(prompts_.ChooseFolder(QStringLiteral("选择音乐文件夹")));
     // The dialog's text loses the bytes of a name that is not UTF-8; the box
     // shows the folder as the lists do, which leads back to it.
     if (const std::optional<SongPath> path = ResolveShownPath(folder)) {

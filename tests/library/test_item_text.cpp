@@ -56,22 +56,40 @@ void ItemTextTest::itemRules() {
     QCOMPARE(SongTitle(item), title);
 }
 
+namespace {
+
+// The rows are written with "/" and read with the platform's separator.
+QString Native(QString path) {
+    return path.replace(QLatin1Char('/'), PATH_SEPARATOR);
+}
+
+}  // namespace
+
 void ItemTextTest::fileNameOfPath_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("fileName");
 
-    QTest::newRow("full path") << QStringLiteral("/music/a.mp3") << QStringLiteral("a.mp3");
+    QTest::newRow("full path") << Native(QStringLiteral("/music/a.mp3")) << QStringLiteral("a.mp3");
     QTest::newRow("no separator") << QStringLiteral("a.mp3") << QStringLiteral("a.mp3");
     QTest::newRow("final separator names the folder")
-        << QStringLiteral("/music/") << QStringLiteral("music");
-    QTest::newRow("only one final separator is dropped") << QStringLiteral("/music//") << QString();
-    QTest::newRow("root") << QStringLiteral("/") << QString();
+        << Native(QStringLiteral("/music/")) << QStringLiteral("music");
+    QTest::newRow("only one final separator is dropped")
+        << Native(QStringLiteral("/music//")) << QString();
+    QTest::newRow("root") << Native(QStringLiteral("/")) << QString();
     QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("Chinese") << QStringLiteral("/音乐/歌手/晴天.mp3") << QStringLiteral("晴天.mp3");
+    QTest::newRow("Chinese") << Native(QStringLiteral("/音乐/歌手/晴天.mp3"))
+                             << QStringLiteral("晴天.mp3");
+    QTest::newRow("spaces and quotes")
+        << Native(QStringLiteral("/m/it's \"x\" .mp3")) << QStringLiteral("it's \"x\" .mp3");
+#ifdef _WIN32
+    QTest::newRow("drive path") << QStringLiteral("D:\\music\\a.mp3") << QStringLiteral("a.mp3");
+    QTest::newRow("drive folder") << QStringLiteral("D:\\music\\") << QStringLiteral("music");
+    QTest::newRow("slash is an ordinary character here")
+        << QStringLiteral("D:\\m\\a/b.mp3") << QStringLiteral("a/b.mp3");
+#else
     QTest::newRow("backslash is an ordinary character here")
         << QStringLiteral("/m/D:\\music\\a.mp3") << QStringLiteral("D:\\music\\a.mp3");
-    QTest::newRow("spaces and quotes")
-        << QStringLiteral("/m/it's \"x\" .mp3") << QStringLiteral("it's \"x\" .mp3");
+#endif
 }
 
 void ItemTextTest::fileNameOfPath() {

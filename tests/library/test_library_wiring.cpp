@@ -4,6 +4,7 @@
 
 #include "core/part_status_bar.h"
 #include "tests/fakes/main_window_fixture.h"
+#include "tests/fakes/native_path.h"
 
 using namespace tunvell;
 using namespace tunvell::testing;
@@ -31,18 +32,20 @@ QStringList Items(const QListWidget& list) {
 
 void LibraryWiringTest::startUpRefreshAndAddReachTheSongList() {
     MainWindowFixture fixture;
-    fixture.WriteSongDatabase({QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")});
+    fixture.WriteSongDatabase(
+        {NativePath(QStringLiteral("/m/a.mp3")), NativePath(QStringLiteral("/m/b.mp3"))});
     fixture.Start();
     QListWidget& songs = *fixture.Controls().列表框歌曲;
     QCOMPARE(Items(songs), (QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.mp3")}));
     QCOMPARE(fixture.Controls().状态条1->PartText(1), QStringLiteral("歌曲：2 首"));
 
-    fixture.prompts.files.push_back(QStringLiteral("/t/c.mp3"));
+    fixture.prompts.files.push_back(NativePath(QStringLiteral("/t/c.mp3")));
     fixture.Controls().图形按钮添加->click();
-    QCOMPARE(Items(songs), (QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.mp3"),
-                                        QStringLiteral("临时 /t/c.mp3")}));
+    QCOMPARE(Items(songs),
+             (QStringList{QStringLiteral("a.mp3"), QStringLiteral("b.mp3"),
+                          (TEMPORARY_PREFIX + NativePath(QStringLiteral("/t/c.mp3")))}));
 
-    fixture.WriteSongDatabase({QStringLiteral("/m/d.mp3")});
+    fixture.WriteSongDatabase({NativePath(QStringLiteral("/m/d.mp3"))});
     fixture.Controls().状态条1->SetPartText(2, QString());
     fixture.Controls().图形按钮刷新->click();
     QCOMPARE(Items(songs), QStringList{QStringLiteral("d.mp3")});

@@ -7,6 +7,7 @@
 #include "library/playlist.h"
 #include "library/song_database.h"
 #include "tests/fakes/fake_prompts.h"
+#include "tests/fakes/native_path.h"
 #include "tests/fakes/temp_program_dir.h"
 #include "tests/library/store_files.h"
 
@@ -18,7 +19,7 @@ namespace {
 enum class Store { Missing, Garbage, Present };
 
 const QString LONG_PATH =
-    QStringLiteral("/") + QString(3995, QLatin1Char('d')) + QStringLiteral(".mp3");
+    NativePath(QStringLiteral("/")) + QString(3995, QLatin1Char('d')) + QStringLiteral(".mp3");
 
 QStringList Items(const QListWidget& list) {
     QStringList texts;
@@ -84,7 +85,9 @@ void PlaylistTest::refreshListsEveryRecordByFileName_data() {
     QTest::addColumn<QStringList>("after");
 
     QTest::newRow("two songs of one name")
-        << Store::Present << QStringList{QStringLiteral("/a/x.mp3"), QStringLiteral("/b/x.mp3")}
+        << Store::Present
+        << QStringList{NativePath(QStringLiteral("/a/x.mp3")),
+                       NativePath(QStringLiteral("/b/x.mp3"))}
         << QStringList() << QStringList{QStringLiteral("x.mp3"), QStringLiteral("x.mp3")};
     QTest::newRow("store without records")
         << Store::Present << QStringList() << QStringList() << QStringList();
@@ -94,18 +97,20 @@ void PlaylistTest::refreshListsEveryRecordByFileName_data() {
                                  << QStringList();
     QTest::newRow("temporary songs go, stored order stays")
         << Store::Present
-        << QStringList{QStringLiteral("/m/c.mp3"), QStringLiteral("/m/a.mp3"),
-                       QStringLiteral("/m/b.mp3")}
-        << QStringList{QStringLiteral("c.mp3"), QStringLiteral("临时 /t/y.mp3")}
+        << QStringList{NativePath(QStringLiteral("/m/c.mp3")),
+                       NativePath(QStringLiteral("/m/a.mp3")),
+                       NativePath(QStringLiteral("/m/b.mp3"))}
+        << QStringList{QStringLiteral("c.mp3"),
+                       (TEMPORARY_PREFIX + NativePath(QStringLiteral("/t/y.mp3")))}
         << QStringList{QStringLiteral("c.mp3"), QStringLiteral("a.mp3"), QStringLiteral("b.mp3")};
     QTest::newRow("awkward paths, one item each")
         << Store::Present
         << QStringList{QString(),
-                       QStringLiteral("/music/"),
-                       QStringLiteral("/音乐/晴天.mp3"),
-                       QStringLiteral("/m/it's \"q\".mp3"),
-                       QStringLiteral("/m/100%s.mp3"),
-                       QStringLiteral("/m/two\nlines.mp3"),
+                       NativePath(QStringLiteral("/music/")),
+                       NativePath(QStringLiteral("/音乐/晴天.mp3")),
+                       NativePath(QStringLiteral("/m/it's \"q\".mp3")),
+                       NativePath(QStringLiteral("/m/100%s.mp3")),
+                       NativePath(QStringLiteral("/m/two\nlines.mp3")),
                        LONG_PATH}
         << QStringList()
         << QStringList{QString(),
@@ -152,36 +157,43 @@ void PlaylistTest::lookupFindsTheFirstRecordOfThatFileName_data() {
     };
     const QString a = QStringLiteral("a.mp3");
     present("two songs of one name: the first wins",
-            {QStringLiteral("/d/x.mp3"), QStringLiteral("/e/x.mp3")}, QStringLiteral("x.mp3"),
-            QStringLiteral("/d/x.mp3"));
-    present("a name that only contains the text is passed over",
-            {QStringLiteral("/music/ba.mp3"), QStringLiteral("/music/a.mp3")}, a,
-            QStringLiteral("/music/a.mp3"));
-    present("containing is not enough", {QStringLiteral("/music/ba.mp3")}, a, QString());
-    present("a folder of that name is not the file", {QStringLiteral("/a.mp3/b.mp3")}, a,
+            {NativePath(QStringLiteral("/d/x.mp3")), NativePath(QStringLiteral("/e/x.mp3"))},
+            QStringLiteral("x.mp3"), NativePath(QStringLiteral("/d/x.mp3")));
+    present(
+        "a name that only contains the text is passed over",
+        {NativePath(QStringLiteral("/music/ba.mp3")), NativePath(QStringLiteral("/music/a.mp3"))},
+        a, NativePath(QStringLiteral("/music/a.mp3")));
+    present("containing is not enough", {NativePath(QStringLiteral("/music/ba.mp3"))}, a,
             QString());
-    present("a longer name that starts with the text", {QStringLiteral("/m/a.mp3.part")}, a,
-            QString());
-    present("letter case counts", {QStringLiteral("/music/a.mp3")}, QStringLiteral("A.mp3"),
-            QString());
-    present("the empty text matches nothing",
-            {QString(), QStringLiteral("/"), QStringLiteral("/music/a.mp3")}, QString(), QString());
-    present("a text with a separator is no file name", {QStringLiteral("/music/a.mp3")},
+    present("a folder of that name is not the file", {NativePath(QStringLiteral("/a.mp3/b.mp3"))},
+            a, QString());
+    present("a longer name that starts with the text",
+            {NativePath(QStringLiteral("/m/a.mp3.part"))}, a, QString());
+    present("letter case counts", {NativePath(QStringLiteral("/music/a.mp3"))},
+            QStringLiteral("A.mp3"), QString());
+    present(
+        "the empty text matches nothing",
+        {QString(), NativePath(QStringLiteral("/")), NativePath(QStringLiteral("/music/a.mp3"))},
+        QString(), QString());
+    present("a text with a separator is no file name", {NativePath(QStringLiteral("/music/a.mp3"))},
             QStringLiteral("music/a.mp3"), QString());
-    present("a record naming a folder", {QStringLiteral("/m/x.mp3"), QStringLiteral("/music/")},
-            QStringLiteral("music"), QStringLiteral("/music/"));
-    present("no wildcards", {QStringLiteral("/m/abc.mp3")}, QStringLiteral("a_c.mp3"), QString());
-    present("no pattern characters", {QStringLiteral("/m/abc.mp3")}, QStringLiteral("%.mp3"),
+    present("a record naming a folder",
+            {NativePath(QStringLiteral("/m/x.mp3")), NativePath(QStringLiteral("/music/"))},
+            QStringLiteral("music"), NativePath(QStringLiteral("/music/")));
+    present("no wildcards", {NativePath(QStringLiteral("/m/abc.mp3"))}, QStringLiteral("a_c.mp3"),
             QString());
-    present("Chinese", {QStringLiteral("/音乐/晴天.mp3")}, QStringLiteral("晴天.mp3"),
-            QStringLiteral("/音乐/晴天.mp3"));
-    present("quotes", {QStringLiteral("/m/it's \"q\".mp3")}, QStringLiteral("it's \"q\".mp3"),
-            QStringLiteral("/m/it's \"q\".mp3"));
-    present("percent", {QStringLiteral("/m/100%s.mp3")}, QStringLiteral("100%s.mp3"),
-            QStringLiteral("/m/100%s.mp3"));
-    present("line breaks", {QStringLiteral("/m/two\r\nlines.mp3")},
-            QStringLiteral("two\r\nlines.mp3"), QStringLiteral("/m/two\r\nlines.mp3"));
-    present("4000 bytes", {QStringLiteral("/m/x.mp3"), LONG_PATH}, LONG_PATH.mid(1), LONG_PATH);
+    present("no pattern characters", {NativePath(QStringLiteral("/m/abc.mp3"))},
+            QStringLiteral("%.mp3"), QString());
+    present("Chinese", {NativePath(QStringLiteral("/音乐/晴天.mp3"))}, QStringLiteral("晴天.mp3"),
+            NativePath(QStringLiteral("/音乐/晴天.mp3")));
+    present("quotes", {NativePath(QStringLiteral("/m/it's \"q\".mp3"))},
+            QStringLiteral("it's \"q\".mp3"), NativePath(QStringLiteral("/m/it's \"q\".mp3")));
+    present("percent", {NativePath(QStringLiteral("/m/100%s.mp3"))}, QStringLiteral("100%s.mp3"),
+            NativePath(QStringLiteral("/m/100%s.mp3")));
+    present("line breaks", {NativePath(QStringLiteral("/m/two\r\nlines.mp3"))},
+            QStringLiteral("two\r\nlines.mp3"), NativePath(QStringLiteral("/m/two\r\nlines.mp3")));
+    present("4000 bytes", {NativePath(QStringLiteral("/m/x.mp3")), LONG_PATH}, LONG_PATH.mid(1),
+            LONG_PATH);
     present("store without records", {}, a, QString());
     QTest::newRow("no store") << Store::Missing << QStringList() << a << QString();
     QTest::newRow("not a store") << Store::Garbage << QStringList() << a << QString();
@@ -199,22 +211,29 @@ void PlaylistTest::lookupFindsTheFirstRecordOfThatFileName() {
 void PlaylistTest::everyOperationUsesTheStoreOfTheCurrentDirectory() {
     QTemporaryDir other;
     QTemporaryDir empty;
-    QVERIFY(WriteStore(dir_->FilePath(SONG_DATABASE_NAME), {QStringLiteral("/a/x.mp3")}));
-    QVERIFY(WriteStore(other.filePath(SONG_DATABASE_NAME), {QStringLiteral("/b/y.mp3")}));
+    QVERIFY(
+        WriteStore(dir_->FilePath(SONG_DATABASE_NAME), {NativePath(QStringLiteral("/a/x.mp3"))}));
+    QVERIFY(
+        WriteStore(other.filePath(SONG_DATABASE_NAME), {NativePath(QStringLiteral("/b/y.mp3"))}));
     const QString x = QStringLiteral("x.mp3");
     const QString y = QStringLiteral("y.mp3");
 
     RefreshPlaylist(*list_, *statusBar_);
     QCOMPARE(Items(*list_), QStringList{x});
-    QCOMPARE(Found(SONG_DATABASE_NAME, x), QStringLiteral("/a/x.mp3"));
+    QCOMPARE(Found(SONG_DATABASE_NAME, x), NativePath(QStringLiteral("/a/x.mp3")));
 
     // Nothing is cached: another program's record shows at the next call.
-    QVERIFY(ExecuteOn(dir_->FilePath(SONG_DATABASE_NAME), "INSERT INTO songs VALUES ('/c/z.mp3')"));
-    QCOMPARE(Found(SONG_DATABASE_NAME, QStringLiteral("z.mp3")), QStringLiteral("/c/z.mp3"));
+    {
+        SongDatabase another;
+        QVERIFY(another.Open(dir_->FilePath(SONG_DATABASE_NAME)));
+        another.AddRecord(NativePath(QStringLiteral("/c/z.mp3")));
+    }
+    QCOMPARE(Found(SONG_DATABASE_NAME, QStringLiteral("z.mp3")),
+             NativePath(QStringLiteral("/c/z.mp3")));
 
     QVERIFY(QDir::setCurrent(other.path()));
     QCOMPARE(Found(SONG_DATABASE_NAME, x), QString());
-    QCOMPARE(Found(SONG_DATABASE_NAME, y), QStringLiteral("/b/y.mp3"));
+    QCOMPARE(Found(SONG_DATABASE_NAME, y), NativePath(QStringLiteral("/b/y.mp3")));
     RefreshPlaylist(*list_, *statusBar_);
     QCOMPARE(Items(*list_), QStringList{y});
 
@@ -233,7 +252,7 @@ void PlaylistTest::findListItem_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("index");
 
-    const QString temporary = QStringLiteral("临时 /m/a.mp3");
+    const QString temporary = (TEMPORARY_PREFIX + NativePath(QStringLiteral("/m/a.mp3")));
     QTest::newRow("empty list") << QStringList() << QStringLiteral("a.mp3") << -1;
     QTest::newRow("two items of one text: the first")
         << QStringList{QStringLiteral("b.mp3"), QStringLiteral("a.mp3"), QStringLiteral("a.mp3")}
@@ -243,7 +262,7 @@ void PlaylistTest::findListItem_data() {
     QTest::newRow("temporary item by its file name")
         << QStringList{temporary} << QStringLiteral("a.mp3") << -1;
     QTest::newRow("temporary item by its path")
-        << QStringList{temporary} << QStringLiteral("/m/a.mp3") << -1;
+        << QStringList{temporary} << NativePath(QStringLiteral("/m/a.mp3")) << -1;
     QTest::newRow("temporary item by its whole text")
         << QStringList{QStringLiteral("a.mp3"), temporary} << temporary << 1;
     QTest::newRow("empty text finds an empty item")
@@ -271,25 +290,29 @@ void PlaylistTest::addTemporarySong_data() {
 
     QTest::newRow("cancelled") << two << true << QString() << QString() << two;
     QTest::newRow("appended as the last item")
-        << two << false << QStringLiteral("/x/a.mp3") << QString()
-        << (two + QStringList{QStringLiteral("临时 /x/a.mp3")});
+        << two << false << NativePath(QStringLiteral("/x/a.mp3")) << QString()
+        << (two + QStringList{(TEMPORARY_PREFIX + NativePath(QStringLiteral("/x/a.mp3")))});
     QTest::newRow("capital extension")
-        << two << false << QStringLiteral("/x/song.MP3") << onlyMp3 << two;
-    QTest::newRow("no extension") << two << false << QStringLiteral("/x/song") << onlyMp3 << two;
+        << two << false << NativePath(QStringLiteral("/x/song.MP3")) << onlyMp3 << two;
+    QTest::newRow("no extension") << two << false << NativePath(QStringLiteral("/x/song"))
+                                  << onlyMp3 << two;
     QTest::newRow("other extension after .mp3")
-        << two << false << QStringLiteral("/x/a.mp3.wav") << onlyMp3 << two;
+        << two << false << NativePath(QStringLiteral("/x/a.mp3.wav")) << onlyMp3 << two;
     QTest::newRow("database song of that name from another folder")
-        << two << false << QStringLiteral("/other/b.mp3") << exists << two;
+        << two << false << NativePath(QStringLiteral("/other/b.mp3")) << exists << two;
     QTest::newRow("database song whose name differs in case")
-        << QStringList{QStringLiteral("A.mp3")} << false << QStringLiteral("/x/a.mp3") << QString()
-        << QStringList{QStringLiteral("A.mp3"), QStringLiteral("临时 /x/a.mp3")};
-    QTest::newRow("the same file again")
-        << QStringList{QStringLiteral("临时 /x/a.mp3")} << false << QStringLiteral("/x/a.mp3")
+        << QStringList{QStringLiteral("A.mp3")} << false << NativePath(QStringLiteral("/x/a.mp3"))
         << QString()
-        << QStringList{QStringLiteral("临时 /x/a.mp3"), QStringLiteral("临时 /x/a.mp3")};
+        << QStringList{QStringLiteral("A.mp3"),
+                       (TEMPORARY_PREFIX + NativePath(QStringLiteral("/x/a.mp3")))};
+    QTest::newRow("the same file again")
+        << QStringList{(TEMPORARY_PREFIX + NativePath(QStringLiteral("/x/a.mp3")))} << false
+        << NativePath(QStringLiteral("/x/a.mp3")) << QString()
+        << QStringList{(TEMPORARY_PREFIX + NativePath(QStringLiteral("/x/a.mp3"))),
+                       (TEMPORARY_PREFIX + NativePath(QStringLiteral("/x/a.mp3")))};
     QTest::newRow("Chinese path into an empty list")
-        << QStringList() << false << QStringLiteral("/音乐/晴天.mp3") << QString()
-        << QStringList{QStringLiteral("临时 /音乐/晴天.mp3")};
+        << QStringList() << false << NativePath(QStringLiteral("/音乐/晴天.mp3")) << QString()
+        << QStringList{(TEMPORARY_PREFIX + NativePath(QStringLiteral("/音乐/晴天.mp3")))};
 }
 
 void PlaylistTest::addTemporarySong() {

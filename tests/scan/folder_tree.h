@@ -27,9 +27,10 @@ public:
     }
 
     // Root of the tree, without a final separator.
-    QString Root() const { return dir_.path(); }
+    // Paths as the player stores them, with the platform's own separator.
+    QString Root() const { return QDir::toNativeSeparators(dir_.path()); }
     QString Path(const QString& relative) const {
-        return dir_.path() + QLatin1Char('/') + relative;
+        return QDir::toNativeSeparators(dir_.path() + QLatin1Char('/') + relative);
     }
     QStringList Paths(const QStringList& relatives) const {
         QStringList paths;

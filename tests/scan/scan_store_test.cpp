@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "tests/fakes/native_path.h"
 #include "tests/scan/folder_tree.h"
 #include "tests/scan/scan_fixture.h"
 
@@ -13,6 +14,7 @@ using tunvell::BoxButtons;
 using tunvell::BoxIcon;
 using tunvell::ScanWindow;
 using tunvell::testing::FolderTree;
+using tunvell::testing::NativePath;
 using tunvell::testing::ScanFixture;
 
 namespace {
@@ -91,8 +93,8 @@ private Q_SLOTS:
         ScanFixture f;
         QStringList expected;
         if (before == StoreBefore::WithOneSong) {
-            f.main.WriteSongDatabase({QStringLiteral("/old/song.mp3")});
-            expected.append(QStringLiteral("/old/song.mp3"));
+            f.main.WriteSongDatabase({NativePath(QStringLiteral("/old/song.mp3"))});
+            expected.append(NativePath(QStringLiteral("/old/song.mp3")));
         }
         f.main.AddListItems({QStringLiteral("song.mp3")});
         for (int scan = 0; scan < scans; ++scan) {
@@ -221,8 +223,9 @@ private Q_SLOTS:
     void clearingAsksWithTheCountAfterStopping() {
         QFETCH(BoxAnswer, answer);
         ScanFixture f;
-        const QStringList songs{QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3"),
-                                QStringLiteral("/m/c.mp3")};
+        const QStringList songs{NativePath(QStringLiteral("/m/a.mp3")),
+                                NativePath(QStringLiteral("/m/b.mp3")),
+                                NativePath(QStringLiteral("/m/c.mp3"))};
         f.main.WriteSongDatabase(songs);
         const QStringList listed{QStringLiteral("a.mp3"), QStringLiteral("临时 /t/x.mp3")};
         f.main.AddListItems(listed);
@@ -265,7 +268,8 @@ private Q_SLOTS:
         QFETCH(int, releaseAtWait);
         QFETCH(int, closeAtWait);
         ScanFixture f;
-        const QStringList songs{QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")};
+        const QStringList songs{NativePath(QStringLiteral("/m/a.mp3")),
+                                NativePath(QStringLiteral("/m/b.mp3"))};
         f.main.WriteSongDatabase(songs);
         f.main.AddListItems({QStringLiteral("a.mp3")});
         OtherConnection other(f.StoreFile());

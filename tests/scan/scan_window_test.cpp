@@ -3,11 +3,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "tests/fakes/native_path.h"
 #include "tests/scan/folder_tree.h"
 #include "tests/scan/scan_fixture.h"
 
 using tunvell::ScanWindow;
 using tunvell::testing::FolderTree;
+using tunvell::testing::NativePath;
 using tunvell::testing::ScanFixture;
 
 namespace {
@@ -79,10 +81,13 @@ private Q_SLOTS:
     void browseWritesTheChosenFolder_data() {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("a folder") << QStringLiteral("/music/rock") << QStringLiteral("/music/rock");
+        // Dialogs give "/" on every system; the box shows the system's own.
+        QTest::newRow("a folder") << QStringLiteral("/music/rock")
+                                  << NativePath(QStringLiteral("/music/rock"));
         QTest::newRow("final separator dropped")
-            << QStringLiteral("/music/rock/") << QStringLiteral("/music/rock");
-        QTest::newRow("the root keeps it") << QStringLiteral("/") << QStringLiteral("/");
+            << QStringLiteral("/music/rock/") << NativePath(QStringLiteral("/music/rock"));
+        QTest::newRow("the root keeps it")
+            << QStringLiteral("/") << NativePath(QStringLiteral("/"));
         QTest::newRow("cancelled empties the box") << QString() << QString();
     }
     void browseWritesTheChosenFolder() {
@@ -101,7 +106,7 @@ private Q_SLOTS:
     void scanListsSubfoldersFirstWithOrWithoutFinalSeparator_data() {
         QTest::addColumn<QString>("suffix");
         QTest::newRow("without") << QString();
-        QTest::newRow("with") << QStringLiteral("/");
+        QTest::newRow("with") << NativePath(QStringLiteral("/"));
     }
     void scanListsSubfoldersFirstWithOrWithoutFinalSeparator() {
         QFETCH(QString, suffix);

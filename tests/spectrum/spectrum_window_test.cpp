@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "tests/fakes/main_window_fixture.h"
+#include "tests/fakes/native_path.h"
 #include "tests/spectrum/expected_frame.h"
 #include "tests/spectrum/spectrum_rig.h"
 
@@ -35,9 +36,10 @@ void SpectrumWindowTest::canvasOfTheMainWindow() {
 void SpectrumWindowTest::barsContinueAcrossPauseAndSongChange() {
     MainWindowFixture f;
     f.Start();
-    f.audio.AddFile(QStringLiteral("/m/a.mp3"));
-    f.audio.AddFile(QStringLiteral("/m/b.mp3"));
-    f.AddListItems({QStringLiteral("临时 /m/a.mp3"), QStringLiteral("临时 /m/b.mp3")});
+    f.audio.AddFile(NativePath(QStringLiteral("/m/a.mp3")));
+    f.audio.AddFile(NativePath(QStringLiteral("/m/b.mp3")));
+    f.AddListItems({(TEMPORARY_PREFIX + NativePath(QStringLiteral("/m/a.mp3"))),
+                    (TEMPORARY_PREFIX + NativePath(QStringLiteral("/m/b.mp3")))});
     QListWidget& list = *f.Controls().列表框歌曲;
     SpectrumCanvas& canvas = *f.Controls().画板1;
     PeriodTimer& timer = f.Window().绘制时钟;

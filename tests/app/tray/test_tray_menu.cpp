@@ -7,13 +7,15 @@
 
 #include "app/tray_menu.h"
 #include "tests/fakes/main_window_fixture.h"
+#include "tests/fakes/native_path.h"
 
 namespace tunvell {
 
 namespace {
 
-const QStringList SONGS = {QStringLiteral("/songs/a.mp3"), QStringLiteral("/songs/b.mp3"),
-                           QStringLiteral("/songs/c.mp3")};
+const QStringList SONGS = {testing::NativePath(QStringLiteral("/songs/a.mp3")),
+                           testing::NativePath(QStringLiteral("/songs/b.mp3")),
+                           testing::NativePath(QStringLiteral("/songs/c.mp3"))};
 
 // Runs `open` and closes the modal window it opens; gives that window's class,
 // or "" when none opened.
@@ -115,7 +117,7 @@ void TestTrayMenu::menuEntry() {
     if (effect.startsWith(QLatin1String("opens "))) {
         QCOMPARE(CloseModalOpenedBy([action] { action->trigger(); }), effect.mid(6));
     } else if (effect.startsWith(QLatin1String("starts "))) {
-        const QString path = effect.mid(7);
+        const QString path = testing::NativePath(effect.mid(7));
         action->trigger();
         QVERIFY(Logged(fixture.audio, QStringLiteral("StreamCreateFile(%1)").arg(path)));
         QCOMPARE(fixture.Controls().列表框歌曲->currentRow(), SONGS.indexOf(path));

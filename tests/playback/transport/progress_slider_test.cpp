@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include "tests/fakes/native_path.h"
 #include "tests/playback/transport/transport_harness.h"
 
 using namespace tunvell;
@@ -14,7 +15,7 @@ using namespace tunvell::testing;
 
 namespace {
 
-const QString SONG = QStringLiteral("/m/a.mp3");
+const QString SONG = NativePath(QStringLiteral("/m/a.mp3"));
 
 // A 20-step song playing with the slider at `step`, in a shown window so that
 // real key and mouse events reach the slider.
@@ -125,8 +126,8 @@ void ProgressSliderTest::programWritesNeverSeek() {
     QVERIFY(QTest::qWaitForWindowExposed(&h.f.Window()));
     h.f.state.playMode = QStringLiteral("1");
     PlayAt(h, 12);
-    h.f.audio.AddFile(QStringLiteral("/m/short.mp3"), 3 * BYTES_PER_SLIDER_STEP);
-    h.list.addItem(TransportHarness::Temporary(QStringLiteral("/m/short.mp3")));
+    h.f.audio.AddFile(NativePath(QStringLiteral("/m/short.mp3")), 3 * BYTES_PER_SLIDER_STEP);
+    h.list.addItem(TransportHarness::Temporary(NativePath(QStringLiteral("/m/short.mp3"))));
 
     h.f.audio.SetHeardPosition(h.Current(), 13 * BYTES_PER_SLIDER_STEP);
     h.player.ProgressTick();

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include "tests/fakes/native_path.h"
 #include "tests/playback/transport/transport_harness.h"
 
 using namespace tunvell;
@@ -16,23 +17,24 @@ const QString PAUSE = QStringLiteral("暂 停");
 const QString PLAY = QStringLiteral("播 放");
 
 QString T(const char* path) {
-    return TransportHarness::Temporary(QString::fromUtf8(path));
+    return TransportHarness::Temporary(NativePath(QString::fromUtf8(path)));
 }
 
 QStringList Paths(std::initializer_list<const char*> paths) {
     QStringList list;
     for (const char* path : paths) {
-        list << QString::fromUtf8(path);
+        list << NativePath(QString::fromUtf8(path));
     }
     return list;
 }
 
 // The store behind the database items of these tests, and every file that opens.
 void AddLibrary(TransportHarness& h) {
-    h.f.WriteSongDatabase({QStringLiteral("/db/a.mp3"), QStringLiteral("/db/c.mp3")});
+    h.f.WriteSongDatabase(
+        {NativePath(QStringLiteral("/db/a.mp3")), NativePath(QStringLiteral("/db/c.mp3"))});
     for (const char* path :
          {"/db/a.mp3", "/db/c.mp3", "/m/a.mp3", "/m/b.mp3", "/m/c.mp3", "/m/t.mp3"}) {
-        h.f.audio.AddFile(QString::fromUtf8(path));
+        h.f.audio.AddFile(NativePath(QString::fromUtf8(path)));
     }
 }
 
@@ -106,7 +108,7 @@ void ProgressTickTest::randomMode() {
     h.list.addItems(items);
     h.f.state.playMode = QStringLiteral("0");
     h.f.state.nowPlayingText = QStringLiteral("before");
-    const StreamHandle old = EndedStream(h, QStringLiteral("/m/t.mp3"));
+    const StreamHandle old = EndedStream(h, NativePath(QStringLiteral("/m/t.mp3")));
     if (playing) {
         // An ended stream plays again only when restarted.
         h.f.audio.ChannelPlay(old, true);
@@ -116,7 +118,7 @@ void ProgressTickTest::randomMode() {
     h.player.ProgressTick();
 
     QCOMPARE(h.Selected(), selected);
-    QCOMPARE(h.CurrentPath(), path);
+    QCOMPARE(h.CurrentPath(), NativePath(path));
     QCOMPARE(h.Activity(), ACTIVE_PLAYING);
     QCOMPARE(h.f.state.nowPlayingText, QStringLiteral("before"));
     QCOMPARE(h.Caption(), PAUSE);
@@ -129,8 +131,8 @@ void ProgressTickTest::randomMode() {
     QCOMPARE(h.f.random.ranges.front().first, 0);
     QCOMPARE(h.f.random.ranges.front().second, int(items.size()) - 1);
     QCOMPARE(h.f.audio.Find(old)->freed, true);
-    QCOMPARE(h.Label(), title);
-    QCOMPARE(h.Status(), QStringLiteral(" 正在播放 ") + title);
+    QCOMPARE(h.Label(), NativePath(title));
+    QCOMPARE(h.Status(), QStringLiteral(" 正在播放 ") + NativePath(title));
     QCOMPARE(h.f.state.pathFound, pathFound);
     QCOMPARE(h.ProgressPeriod(), 0);  // the tick leaves its own timer alone
     QVERIFY(h.f.prompts.shown.empty());
@@ -203,21 +205,22 @@ void ProgressTickTest::loopMode() {
 
 void ProgressTickTest::randomModeLeavesTheLoopWhereItWas() {
     TransportHarness h;
-    h.AddPlayableItems(
-        {QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3"), QStringLiteral("/m/c.mp3")});
+    h.AddPlayableItems({NativePath(QStringLiteral("/m/a.mp3")),
+                        NativePath(QStringLiteral("/m/b.mp3")),
+                        NativePath(QStringLiteral("/m/c.mp3"))});
     h.Select(0);
     h.player.PlaySelectedSong();
     h.EndCurrent();
     h.f.state.playMode = QStringLiteral("0");
     h.f.random.draws = {2};
     h.player.ProgressTick();
-    QCOMPARE(h.CurrentPath(), QStringLiteral("/m/c.mp3"));
+    QCOMPARE(h.CurrentPath(), NativePath(QStringLiteral("/m/c.mp3")));
 
     h.EndCurrent();
     h.f.state.playMode = QStringLiteral("1");
     h.player.ProgressTick();
 
-    QCOMPARE(h.CurrentPath(), QStringLiteral("/m/b.mp3"));
+    QCOMPARE(h.CurrentPath(), NativePath(QStringLiteral("/m/b.mp3")));
     QCOMPARE(h.Selected(), 1);
 }
 
@@ -233,7 +236,8 @@ void ProgressTickTest::otherPlayModesOnlyUpdate() {
     QFETCH(QString, mode);
 
     TransportHarness h;
-    h.AddPlayableItems({QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")});
+    h.AddPlayableItems(
+        {NativePath(QStringLiteral("/m/a.mp3")), NativePath(QStringLiteral("/m/b.mp3"))});
     h.Select(0);
     h.player.PlaySelectedSong();
     h.f.state.playMode = mode;
@@ -253,7 +257,7 @@ void ProgressTickTest::otherPlayModesOnlyUpdate() {
 
 void ProgressTickTest::emptiedListLetsTheSongPlayOn() {
     TransportHarness h;
-    h.AddPlayableItems({QStringLiteral("/m/a.mp3")});
+    h.AddPlayableItems({NativePath(QStringLiteral("/m/a.mp3"))});
     h.Select(0);
     h.player.PlaySelectedSong();
     h.f.state.playMode = QStringLiteral("1");
@@ -360,7 +364,7 @@ void ProgressTickTest::ticksHeldBackWhileABoxIsOpen() {
     const QString first =
         boxCase == BoxCase::OpenFailure ? T("/m/broken.mp3") : QStringLiteral("gone.mp3");
     h.list.addItems({first, first});
-    h.AddPlayableItems({QStringLiteral("/m/b.mp3")});
+    h.AddPlayableItems({NativePath(QStringLiteral("/m/b.mp3"))});
     h.f.state.playMode = QStringLiteral("1");
 
     // A tick let through would open a stream, move the selection or touch the list.
@@ -388,9 +392,9 @@ void ProgressTickTest::ticksHeldBackWhileABoxIsOpen() {
     // Once the boxes are closed, ticks work again.
     h.f.prompts.whileOpen = nullptr;
     h.list.clear();
-    h.AddPlayableItems({QStringLiteral("/m/c.mp3")});
+    h.AddPlayableItems({NativePath(QStringLiteral("/m/c.mp3"))});
     h.player.ProgressTick();
-    QCOMPARE(h.CurrentPath(), QStringLiteral("/m/c.mp3"));
+    QCOMPARE(h.CurrentPath(), NativePath(QStringLiteral("/m/c.mp3")));
 }
 
 void ProgressTickTest::filesThatNeverOpenAreTriedOnePerTick_data() {
@@ -409,8 +413,9 @@ void ProgressTickTest::filesThatNeverOpenAreTriedOnePerTick() {
     QFETCH(QList<int>, tried);
 
     TransportHarness h;
-    const QStringList paths{QStringLiteral("/gone/0.mp3"), QStringLiteral("/gone/1.mp3"),
-                            QStringLiteral("/gone/2.mp3")};
+    const QStringList paths{NativePath(QStringLiteral("/gone/0.mp3")),
+                            NativePath(QStringLiteral("/gone/1.mp3")),
+                            NativePath(QStringLiteral("/gone/2.mp3"))};
     for (const QString& path : paths) {
         h.list.addItem(TransportHarness::Temporary(path));
     }
@@ -435,7 +440,8 @@ void ProgressTickTest::filesThatNeverOpenAreTriedOnePerTick() {
 
 void ProgressTickTest::streamFreedUnderThePlayer() {
     TransportHarness h;
-    h.AddPlayableItems({QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")});
+    h.AddPlayableItems(
+        {NativePath(QStringLiteral("/m/a.mp3")), NativePath(QStringLiteral("/m/b.mp3"))});
     h.f.state.playMode = QStringLiteral("1");
     h.Select(0);
     h.player.PlaySelectedSong();
@@ -444,7 +450,7 @@ void ProgressTickTest::streamFreedUnderThePlayer() {
     // Every command on the freed handle does nothing harmful.
     h.player.SeekToSliderPosition();
     h.player.TogglePlayPause();  // neither playing nor paused: starts the selection anew
-    QCOMPARE(h.CurrentPath(), QStringLiteral("/m/a.mp3"));
+    QCOMPARE(h.CurrentPath(), NativePath(QStringLiteral("/m/a.mp3")));
     QCOMPARE(h.Activity(), ACTIVE_PLAYING);
     h.f.audio.StreamFree(h.Current());
     h.player.StopPlayback();
@@ -455,7 +461,7 @@ void ProgressTickTest::streamFreedUnderThePlayer() {
     h.f.audio.StreamFree(h.Current());
     h.player.ProgressTick();
     QCOMPARE(h.slider.value(), 1);
-    QCOMPARE(h.CurrentPath(), QStringLiteral("/m/b.mp3"));
+    QCOMPARE(h.CurrentPath(), NativePath(QStringLiteral("/m/b.mp3")));
     QCOMPARE(h.Activity(), ACTIVE_PLAYING);
     QVERIFY(h.f.prompts.shown.empty());
 }
@@ -470,9 +476,10 @@ void ProgressTickTest::autoPlayLetsTheFirstTickPick() {
     h.f.Start();
     QCOMPARE(h.ProgressPeriod(), 1000);
 
-    h.AddPlayableItems({QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")});
+    h.AddPlayableItems(
+        {NativePath(QStringLiteral("/m/a.mp3")), NativePath(QStringLiteral("/m/b.mp3"))});
     h.player.ProgressTick();
-    QCOMPARE(h.CurrentPath(), QStringLiteral("/m/a.mp3"));
+    QCOMPARE(h.CurrentPath(), NativePath(QStringLiteral("/m/a.mp3")));
     QCOMPARE(h.Selected(), 0);
     QCOMPARE(h.Caption(), PAUSE);
 }

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include "tests/fakes/native_path.h"
 #include "tests/playback/transport/transport_harness.h"
 
 using namespace tunvell;
@@ -16,8 +17,8 @@ enum class Command { Toggle, Stop, PlaySelected, Next, Previous, Tick };
 
 const QString PAUSE = QStringLiteral("暂 停");
 const QString PLAY = QStringLiteral("播 放");
-const QString A = QStringLiteral("/m/a.mp3");
-const QString B = QStringLiteral("/m/b.mp3");
+const QString A = NativePath(QStringLiteral("/m/a.mp3"));
+const QString B = NativePath(QStringLiteral("/m/b.mp3"));
 
 // Brings a two-song list [a, b] into `state` the way a user would.
 void Reach(TransportHarness& h, State state) {
@@ -223,7 +224,8 @@ void TransportCommandsTest::playSelectedShowsTheSong_data() {
 
     // The database item stores only the file name; its title drops ".mp3".
     QTest::newRow("temporary item")
-        << QStringLiteral("/music/曲 一.mp3") << QStringLiteral("临时 /music/曲 一.mp3") << false;
+        << NativePath(QStringLiteral("/music/曲 一.mp3"))
+        << (TEMPORARY_PREFIX + NativePath(QStringLiteral("/music/曲 一.mp3"))) << false;
     QTest::newRow("database item")
         << QStringLiteral("曲 一") << QStringLiteral("曲 一.mp3") << true;
 }
@@ -234,8 +236,8 @@ void TransportCommandsTest::playSelectedShowsTheSong() {
     QFETCH(bool, pathFound);
 
     TransportHarness h;
-    const QString path = QStringLiteral("/music/曲 一.mp3");
-    h.f.WriteSongDatabase({QStringLiteral("/other/x.mp3"), path});
+    const QString path = NativePath(QStringLiteral("/music/曲 一.mp3"));
+    h.f.WriteSongDatabase({NativePath(QStringLiteral("/other/x.mp3")), path});
     h.f.audio.AddFile(path, 25 * BYTES_PER_SLIDER_STEP);
     h.AddPlayableItems({A});
     h.list.addItem(nowPlaying);
@@ -267,7 +269,7 @@ void TransportCommandsTest::nextAndPrevious_data() {
     QTest::addColumn<bool>("next");
     QTest::addColumn<int>("expected");  // -1: nothing happens
 
-    const QStringList abc{A, B, QStringLiteral("/m/c.mp3")};
+    const QStringList abc{A, B, NativePath(QStringLiteral("/m/c.mp3"))};
     const QStringList aba{A, B, A};
     QTest::newRow("next from the middle") << abc << 1 << true << 2;
     QTest::newRow("next from the last wraps") << abc << 2 << true << 0;
@@ -389,7 +391,7 @@ void TransportCommandsTest::failedOpenInEachWayOfStarting() {
 
     TransportHarness h;
     // The file is known to the store (or named by the item) but will not open.
-    const QString broken = QStringLiteral("/m/broken.mp3");
+    const QString broken = NativePath(QStringLiteral("/m/broken.mp3"));
     h.f.WriteSongDatabase({broken});
     const QString item =
         temporary ? TransportHarness::Temporary(broken) : QStringLiteral("broken.mp3");
@@ -400,7 +402,7 @@ void TransportCommandsTest::failedOpenInEachWayOfStarting() {
 
     StartItemZero(h, way);
 
-    QCOMPARE(h.CountCalls("StreamCreateFile(/m/broken.mp3)"), 1);
+    QCOMPARE(h.CountCalls(QStringLiteral("StreamCreateFile(%1)").arg(broken).toStdString()), 1);
     QCOMPARE(h.Current(), StreamHandle{0});
     if (reported) {
         QCOMPARE(h.f.prompts.shown.size(), std::size_t{1});
@@ -465,7 +467,7 @@ void TransportCommandsTest::unresolvedItemInEachWayOfStarting() {
     QFETCH(bool, oldStreamFreed);
 
     TransportHarness h;
-    h.f.WriteSongDatabase({QStringLiteral("/m/other.mp3")});
+    h.f.WriteSongDatabase({NativePath(QStringLiteral("/m/other.mp3"))});
     const QString gone = QStringLiteral("gone.mp3");
     h.list.addItem(gone);
     h.list.addItem(gone);
