@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <mpg123.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include <mutex>
 
@@ -22,9 +26,22 @@ UniqueFd OpenRegularFile(const std::filesystem::path& path) {
     if (name.empty() || name.find(L'\0') != name.npos) {
         return {};
     }
-    // The wide name reaches every file whatever the system code page; binary,
-    // or the runtime would translate line ends inside the song.
-    UniqueFd fd(::_wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
+    // The wide name reaches every file whatever the system code page. Sharing
+    // every access lets the user rename or delete a playing song, as on Linux;
+    // a file another program holds shut stays unopened.
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    // Binary, or the runtime would translate line ends inside the song.
+    const int opened = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (opened < 0) {
+        CloseHandle(handle);
+        return {};
+    }
+    UniqueFd fd(opened);
     struct stat info {};
     if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return {};
