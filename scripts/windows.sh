@@ -241,6 +241,12 @@ prepare_wine() {
         wineboot --init >/dev/null 2>&1 || true
         wineserver --wait || true
     fi
+    # Wine hands no QT_ variable over to Windows programs, so the tests' headless
+    # platform is the prefix's own setting. Only the tests use this prefix.
+    if ! grep -q '"QT_QPA_PLATFORM"="offscreen"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+        wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d offscreen /f >/dev/null 2>&1
+        wineserver --wait || true
+    fi
 }
 
 stage_build() {
@@ -250,11 +256,12 @@ stage_build() {
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     local started=$SECONDS
     # Helpers the build runs (the empty song store) run under Wine.
+    mkdir -p "$BUILD"
     cmake -G Ninja -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$PLAYER_TOOLCHAIN" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$PREFIX;$QT" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-        -DTUNVELL_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR=wine "${launcher[@]}" >"$BUILD.configure.log" 2>&1 \
-        || { tail -n 40 "$BUILD.configure.log"; exit 1; }
+        -DTUNVELL_TESTS=ON -DCMAKE_CROSSCOMPILING_EMULATOR=wine "${launcher[@]}" >"$BUILD/configure.log" 2>&1 \
+        || { tail -n 40 "$BUILD/configure.log"; exit 1; }
     "${NICE[@]}" cmake --build "$BUILD" -j "$JOBS"
     log "player and tests built in $((SECONDS - started)) s"
 }

@@ -25,4 +25,8 @@ bool ScreenSurface::Put(QRect) {
     return false;
 }
 
+bool ScreenSurface::Refused() const {
+    return true;
+}
+
 }  // namespace tunvell

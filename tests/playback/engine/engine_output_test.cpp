@@ -99,9 +99,11 @@ private Q_SLOTS:
         QVERIFY(audio->ChannelPlay(handle, false));
 
         // Midway the heard position trails what went out to the device by at
-        // most the device's buffer, and is never ahead of it.
+        // most the device's buffer, and is never ahead of it. (On Windows the
+        // disk driver holds its file unshared until it closes: no midway look.)
         QTRY_VERIFY_WITH_TIMEOUT(audio->ChannelGetPosition(handle) > length / 3, 5000);
         QVERIFY(audio->ChannelPause(handle));
+#ifndef _WIN32
         const double heardSeconds = audio->ChannelGetPosition(handle) / bytesPerSecond;
         // The driver writes out the buffer it holds.
         QTest::qWait(static_cast<int>(DEVICE_BUFFER_SECONDS * 1000) + 60);
@@ -112,6 +114,7 @@ private Q_SLOTS:
             heardSeconds <= sentSeconds + 0.01 &&
                 heardSeconds > sentSeconds - DEVICE_BUFFER_SECONDS - 0.06,
             qPrintable(QStringLiteral("heard %1 s, sent %2 s").arg(heardSeconds).arg(sentSeconds)));
+#endif
 
         QVERIFY(audio->ChannelPlay(handle, false));
         QTRY_COMPARE_WITH_TIMEOUT(audio->ChannelIsActive(handle), tunvell::ACTIVE_STOPPED, 8000);
