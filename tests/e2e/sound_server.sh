@@ -29,10 +29,12 @@ PA
     ;;
 stop)
     pidfile="$dir/runtime/pid"
-    if [ -f "$pidfile" ]; then
-        kill "$(cat "$pidfile")" 2>/dev/null || true
+    # The server removes its pid file as it leaves: read it once.
+    pid="$(cat "$pidfile" 2>/dev/null || true)"
+    if [ -n "$pid" ]; then
+        kill "$pid" 2>/dev/null || true
         for _ in $(seq 50); do
-            kill -0 "$(cat "$pidfile")" 2>/dev/null || break
+            kill -0 "$pid" 2>/dev/null || break
             sleep 0.1
         done
     fi

@@ -174,6 +174,7 @@ void WindowsEndToEndTest::windowAppearsAndTheSongIsHeard() {
 void WindowsEndToEndTest::secondStartShowsItsMessageAndLeavesTheFirstRunning() {
     LayOut({}, {});
     QProcess& first = StartPlayer();
+    QVERIFY(first.waitForStarted(5000));
     QVERIFY(MainWindow().has_value());
     QProcess& second = StartPlayer();
     const Desktop desktop(Environment());
