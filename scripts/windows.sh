@@ -5,6 +5,7 @@
 # leaves a portable folder and zip.
 #
 #   scripts/windows.sh [deps|build|test|package|all]    (default: all)
+#   scripts/windows.sh ready    exits 0 when the cache is complete
 #
 # TUNVELL_WINDOWS_CACHE  where the libraries are built (default below);
 # TUNVELL_WINDOWS_BUILD  where the player is built (default: build-windows in the repo);
@@ -311,12 +312,24 @@ stage_package() {
     log "portable folder $portable, zip $BUILD/portable/tunvell-windows.zip ($(du -k "$BUILD/portable/tunvell-windows.zip" | cut -f1) KiB)"
 }
 
+# True when this machine can build for Windows without the long part: the
+# tools are installed and the cache holds Qt and every library.
+stage_ready() {
+    command -v "$TRIPLE-g++-posix" >/dev/null && command -v wine >/dev/null || return 1
+    [ -f "$QT/bin/Qt6Widgets.dll" ] && [ -f "$QT/plugins/platforms/qwindows.dll" ] \
+        && [ -f "$QT/plugins/platforms/qoffscreen.dll" ] || return 1
+    for library in sdl2 mpg123 sqlite kissfft; do
+        [ -f "$PREFIX/.$library" ] || return 1
+    done
+}
+
 case "$STAGE" in
+    ready) stage_ready ;;
     deps) stage_deps ;;
     libs) install_packages; write_toolchain; build_sdl2; build_mpg123; build_sqlite; build_kissfft ;;
     build) stage_build ;;
     test) stage_test ;;
     package) stage_package ;;
     all) stage_deps; stage_build; stage_test; stage_package ;;
-    *) echo "usage: $0 [deps|build|test|package|all]" >&2; exit 2 ;;
+    *) echo "usage: $0 [deps|build|test|package|all|ready]" >&2; exit 2 ;;
 esac
