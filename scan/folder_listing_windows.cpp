@@ -6,37 +6,26 @@ namespace tunvell {
 
 namespace {
 
-class Handle {
+// Owns a handle that `Close` gives back; INVALID_HANDLE_VALUE owns nothing.
+template <BOOL(WINAPI* Close)(HANDLE)>
+class OwnedHandle {
 public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    ~Handle() {
+    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+    ~OwnedHandle() {
         if (handle_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle_);
+            Close(handle_);
         }
     }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
     HANDLE Get() const { return handle_; }
 
 private:
     HANDLE handle_;
 };
 
-class Search {
-public:
-    explicit Search(HANDLE handle) : handle_(handle) {}
-    ~Search() {
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            FindClose(handle_);
-        }
-    }
-    Search(const Search&) = delete;
-    Search& operator=(const Search&) = delete;
-    HANDLE Get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
+using Handle = OwnedHandle<CloseHandle>;
+using Search = OwnedHandle<FindClose>;
 
 bool IdentifyFolder(const SongPath& folder, FolderId& id) {
     // Opening a folder needs the backup-semantics flag; a link is followed.
