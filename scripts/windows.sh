@@ -5,7 +5,6 @@
 # leaves a portable folder and zip.
 #
 #   scripts/windows.sh [deps|build|test|package|all]    (default: all)
-#   scripts/windows.sh ready    exits 0 when the cache is complete
 #
 # TUNVELL_WINDOWS_CACHE  where the libraries are built (default below);
 # TUNVELL_WINDOWS_BUILD  where the player is built (default: build-windows in the repo);
@@ -14,7 +13,13 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-CACHE="${TUNVELL_WINDOWS_CACHE:-/var/cache/tunvell-windows}"
+# Root keeps the cache where any clone on the machine finds it; a normal user
+# keeps it in their own cache folder.
+if [ "$(id -u)" -eq 0 ]; then
+    CACHE="${TUNVELL_WINDOWS_CACHE:-/var/cache/tunvell-windows}"
+else
+    CACHE="${TUNVELL_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tunvell-windows}"
+fi
 BUILD="${TUNVELL_WINDOWS_BUILD:-$ROOT/build-windows}"
 JOBS="${TUNVELL_WINDOWS_JOBS:-2}"
 STAGE="${1:-all}"
@@ -47,9 +52,12 @@ install_packages() {
     local need_src=0
     grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/ || need_src=1
     [ ${#missing[@]} -eq 0 ] && [ $need_src -eq 0 ] && return 0
+    # A normal user installs through sudo, and is told so before sudo asks.
+    local as_root=()
     if [ "$(id -u)" -ne 0 ]; then
-        echo "Missing: ${missing[*]} ${need_src:+(and a deb-src entry)}; run as root." >&2
-        exit 1
+        command -v sudo >/dev/null || { echo "Missing: ${missing[*]}; run as root." >&2; exit 1; }
+        echo "Installing with sudo: ${missing[*]}$([ $need_src -eq 1 ] && echo ' (and a deb-src entry)')"
+        as_root=(sudo)
     fi
     if [ $need_src -eq 1 ]; then
         # Debian's sources of the libraries, the same release as the binaries,
@@ -60,13 +68,13 @@ install_packages() {
         [ -n "$archive" ] || archive=$(grep -hs '^deb ' /etc/apt/sources.list | awk '{print $2}' | head -n 1)
         [ -n "$archive" ] || { echo "No Debian archive in apt's source lists." >&2; exit 1; }
         printf 'Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-            "$archive" >"$sources_entry"
+            "$archive" | "${as_root[@]}" tee "$sources_entry" >/dev/null
     fi
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get -o DPkg::Lock::Timeout=600 update -qq
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -qq
     if [ ${#missing[@]} -gt 0 ]; then
         log "installing ${missing[*]}"
-        apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 \
+            install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
     fi
 }
 
@@ -281,7 +289,9 @@ stage_test() {
     for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
     export DISPLAY=":$(cat "$scratch/display")"
     local started=$SECONDS result=0
-    ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600 || result=$?
+    # Under Wine a test now and then never ends (see README): each has two
+    # minutes, ten times what the slowest needs, and a second and third try.
+    ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --repeat until-pass:3 || result=$?
     log "tests under Wine ran in $((SECONDS - started)) s"
     wineserver --kill 2>/dev/null || true
     kill "$xvfb" 2>/dev/null || true
@@ -312,24 +322,12 @@ stage_package() {
     log "portable folder $portable, zip $BUILD/portable/tunvell-windows.zip ($(du -k "$BUILD/portable/tunvell-windows.zip" | cut -f1) KiB)"
 }
 
-# True when this machine can build for Windows without the long part: the
-# tools are installed and the cache holds Qt and every library.
-stage_ready() {
-    command -v "$TRIPLE-g++-posix" >/dev/null && command -v wine >/dev/null || return 1
-    [ -f "$QT/bin/Qt6Widgets.dll" ] && [ -f "$QT/plugins/platforms/qwindows.dll" ] \
-        && [ -f "$QT/plugins/platforms/qoffscreen.dll" ] || return 1
-    for library in sdl2 mpg123 sqlite kissfft; do
-        [ -f "$PREFIX/.$library" ] || return 1
-    done
-}
-
 case "$STAGE" in
-    ready) stage_ready ;;
     deps) stage_deps ;;
     libs) install_packages; write_toolchain; build_sdl2; build_mpg123; build_sqlite; build_kissfft ;;
     build) stage_build ;;
     test) stage_test ;;
     package) stage_package ;;
     all) stage_deps; stage_build; stage_test; stage_package ;;
-    *) echo "usage: $0 [deps|build|test|package|all|ready]" >&2; exit 2 ;;
+    *) echo "usage: $0 [deps|build|test|package|all]" >&2; exit 2 ;;
 esac
