@@ -14,19 +14,20 @@ DeviceKeeper::~DeviceKeeper() {
 
 bool DeviceKeeper::Start() {
     if (Running()) {
-        const std::lock_guard lock(wakeMutex_);
+        const std::lock_guard lock(openMutex_);
         return deviceOpen_;
     }
     device_ = AudioDevice::Open(sources_);
     deviceOpen_ = device_ != nullptr;
     const bool open = deviceOpen_;
-    watch_ = std::jthread([this](std::stop_token stop) { Watch(stop); });
+    sleep_.Begin();
+    watch_ = std::thread([this] { Watch(); });
     return open;
 }
 
 void DeviceKeeper::Stop() {
     if (watch_.joinable()) {
-        watch_.request_stop();
+        sleep_.Stop();
         watch_.join();
     }
     device_.reset();
@@ -43,22 +44,15 @@ void DeviceKeeper::Detach(MixSource* source) {
     sources_.Detach(source);
 }
 
-void DeviceKeeper::Watch(std::stop_token stop) {
+void DeviceKeeper::Watch() {
     using Clock = std::chrono::steady_clock;
     std::chrono::milliseconds retryWait{0};
     Clock::time_point nextAttempt = Clock::now();
-    while (!stop.stop_requested()) {
-        {
-            std::unique_lock lock(wakeMutex_);
-            wake_.wait_for(lock, stop, WATCH_PERIOD, [] { return false; });
-        }
-        if (stop.stop_requested()) {
-            break;
-        }
+    while (sleep_.Sleep(WATCH_PERIOD)) {
         if (device_ && device_->Lost(STALL)) {
             device_.reset();
             {
-                const std::lock_guard lock(wakeMutex_);
+                const std::lock_guard lock(openMutex_);
                 deviceOpen_ = false;
             }
             const std::lock_guard lock(sourcesMutex_);
@@ -68,7 +62,7 @@ void DeviceKeeper::Watch(std::stop_token stop) {
         }
         if (!device_ && Clock::now() >= nextAttempt) {
             device_ = AudioDevice::Open(sources_);
-            const std::lock_guard lock(wakeMutex_);
+            const std::lock_guard lock(openMutex_);
             deviceOpen_ = device_ != nullptr;
             if (!device_) {
                 retryWait = NextRetryWait(retryWait);

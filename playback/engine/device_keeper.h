@@ -1,14 +1,13 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <stop_token>
 #include <thread>
 
 #include "playback/engine/audio_device.h"
 #include "playback/engine/mix_list.h"
+#include "playback/engine/worker_sleep.h"
 
 namespace tunvell::engine {
 
@@ -48,7 +47,7 @@ public:
     void Detach(MixSource* source);
 
 private:
-    void Watch(std::stop_token stop);
+    void Watch();
 
     MixList sources_;
     // Keeps attach and detach away from the watch telling the sources of a loss.
@@ -57,9 +56,9 @@ private:
     // Set by Start on the user-interface thread before the watch begins, then
     // the watch's alone.
     bool deviceOpen_ = false;
-    std::mutex wakeMutex_;
-    std::condition_variable_any wake_;
-    std::jthread watch_;  // last: stops before the members it uses go
+    std::mutex openMutex_;  // deviceOpen_ once the watch runs
+    WorkerSleep sleep_;
+    std::thread watch_;  // last: stops before the members it uses go
 };
 
 // The wait before the next attempt after one that waited `previous` and

@@ -66,7 +66,7 @@ std::unique_ptr<Stream> Stream::Open(const std::filesystem::path& path,
     }
     std::unique_ptr<Stream> stream(new Stream(std::move(decoder), std::move(converter), device));
     Stream* self = stream.get();
-    stream->worker_ = std::jthread([self](std::stop_token stop) { self->DecodeLoop(stop); });
+    stream->worker_ = std::thread([self] { self->DecodeLoop(); });
     return stream;
 }
 
@@ -86,7 +86,7 @@ Stream::Stream(std::unique_ptr<Mpg123Decoder> decoder, std::unique_ptr<SampleCon
       ring_(device.channels, 2 * fillTarget_) {}
 
 Stream::~Stream() {
-    worker_.request_stop();
+    sleep_.Stop();
     if (worker_.joinable()) {
         worker_.join();
     }
@@ -277,18 +277,15 @@ void Stream::MixInto(std::span<float> out) {
                      std::memory_order_release);
 }
 
-void Stream::DecodeLoop(std::stop_token stop) {
-    while (!stop.stop_requested()) {
+void Stream::DecodeLoop() {
+    while (!sleep_.Stopped()) {
         bool worked = false;
         {
             const std::lock_guard lock(decoderMutex_);
             worked = DecodeStep();
         }
-        if (!worked) {
-            const std::chrono::milliseconds idle = IdleWait();
-            std::unique_lock lock(wakeMutex_);
-            wake_.wait_for(lock, stop, idle, [this] { return wakeRequested_; });
-            wakeRequested_ = false;
+        if (!worked && !sleep_.Sleep(IdleWait())) {
+            return;
         }
     }
 }
@@ -397,11 +394,7 @@ void Stream::FinishConversion() {
 }
 
 void Stream::Wake() {
-    {
-        const std::lock_guard lock(wakeMutex_);
-        wakeRequested_ = true;
-    }
-    wake_.notify_one();
+    sleep_.Wake();
 }
 
 }  // namespace tunvell::engine

@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <span>
-#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "playback/engine/mpg123_decoder.h"
 #include "playback/engine/sample_converter.h"
 #include "playback/engine/spectrum_analyser.h"
+#include "playback/engine/worker_sleep.h"
 
 namespace tunvell::engine {
 
@@ -74,7 +74,7 @@ private:
     // the device plays its buffer out. Needs positionMutex_.
     std::int64_t HeardFrame(bool followClock) const;
     bool EndHeard() const;
-    void DecodeLoop(std::stop_token stop);
+    void DecodeLoop();
     // One piece of decoding work; false when there was nothing to do.
     bool DecodeStep();
     // Frames the worker may add to the ring now.
@@ -143,12 +143,10 @@ private:
     std::int64_t tailFrames_ = 0;   // silent device frames mixed after the end
     bool endHeard_ = false;
 
-    // Wakes the worker early.
-    std::mutex wakeMutex_;
-    std::condition_variable_any wake_;
-    bool wakeRequested_ = false;
+    // Wakes the worker early, and ends it.
+    WorkerSleep sleep_;
 
-    std::jthread worker_;  // last: stops before the members it uses go
+    std::thread worker_;  // last: stops before the members it uses go
 };
 
 }  // namespace tunvell::engine
