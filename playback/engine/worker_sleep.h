@@ -8,9 +8,9 @@ namespace tunvell::engine {
 
 // The sleep of a worker thread, which another thread can cut short (Wake) or
 // end for good (Stop). Plain flags under one mutex rather than std::stop_token:
-// libstdc++ 12 removes a stop callback through a semaphore that, where there
-// is no futex (the Windows build), can miss its wake-up and leave the worker,
-// and the thread that joins it, waiting for ever.
+// libstdc++ 12 removes a stop callback by waiting on a semaphore, and where
+// there is no futex (the Windows build) that wait was seen never to end,
+// leaving the worker, and the thread that joins it, waiting for ever.
 class WorkerSleep {
 public:
     // Only while no worker sleeps: makes a stopped sleep usable again.
