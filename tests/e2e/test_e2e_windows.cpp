@@ -58,10 +58,12 @@ private Q_SLOTS:
     void windowAppearsAndTheSongIsHeard();
     void secondStartShowsItsMessageAndLeavesTheFirstRunning();
     void volumeSliderSetsThePlayersOwnVolume();
+    void withoutAMixerItSaysSoAndEnds();
 
 private:
     void LayOut(const QStringList& songs, const QByteArray& config);
     QProcess& StartPlayer();
+    QProcess& StartPlayer(const QProcessEnvironment& environment);
     QProcessEnvironment Environment() const;
     std::optional<QString> MainWindow() const;
 
@@ -144,8 +146,12 @@ void WindowsEndToEndTest::LayOut(const QStringList& songs, const QByteArray& con
 }
 
 QProcess& WindowsEndToEndTest::StartPlayer() {
+    return StartPlayer(Environment());
+}
+
+QProcess& WindowsEndToEndTest::StartPlayer(const QProcessEnvironment& environment) {
     auto& player = *players_.emplace_back(std::make_unique<QProcess>());
-    player.setProcessEnvironment(Environment());
+    player.setProcessEnvironment(environment);
     player.setWorkingDirectory(QDir::tempPath());
     player.setStandardOutputFile(QProcess::nullDevice());
     player.setStandardErrorFile(
@@ -217,6 +223,23 @@ void WindowsEndToEndTest::volumeSliderSetsThePlayersOwnVolume() {
     QVERIFY2(before > 0.01, qPrintable(QString::number(before)));
     QVERIFY2(after < before / 100, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
     QCOMPARE(sinkVolume(), sinkBefore);
+}
+
+// A machine without a sound device: Wine's audio drivers are switched off,
+// so the multimedia mixer has no device 0 to open.
+void WindowsEndToEndTest::withoutAMixerItSaysSoAndEnds() {
+    LayOut({}, {});
+    QProcessEnvironment environment = Environment();
+    environment.insert(
+        QStringLiteral("WINEDLLOVERRIDES"),
+        QStringLiteral("mscoree=;mshtml=;winepulse.drv=;winealsa.drv=;wineoss.drv="));
+    QProcess& player = StartPlayer(environment);
+    QVERIFY(player.waitForStarted(5000));
+    const Desktop desktop(environment);
+    const auto box = desktop.WaitForWindow(QStringLiteral("音量控制"), 60000);
+    QVERIFY(box.has_value());
+    QVERIFY(desktop.Key(*box, QStringLiteral("Return")));
+    QVERIFY(player.waitForFinished(20000));
 }
 
 int main(int argc, char* argv[]) {
