@@ -13,6 +13,11 @@ void AudioWatch::Free() {
     Q_EMIT changed();
 }
 
+bool AudioWatch::Changed(bool result) {
+    Q_EMIT changed();
+    return result;
+}
+
 StreamHandle AudioWatch::StreamCreateFile(const std::filesystem::path& path) {
     const StreamHandle handle = output_.StreamCreateFile(path);
     openedPath_ = path;
@@ -22,27 +27,19 @@ StreamHandle AudioWatch::StreamCreateFile(const std::filesystem::path& path) {
 }
 
 bool AudioWatch::StreamFree(StreamHandle handle) {
-    const bool freed = output_.StreamFree(handle);
-    Q_EMIT changed();
-    return freed;
+    return Changed(output_.StreamFree(handle));
 }
 
 bool AudioWatch::ChannelPlay(StreamHandle handle, bool restart) {
-    const bool played = output_.ChannelPlay(handle, restart);
-    Q_EMIT changed();
-    return played;
+    return Changed(output_.ChannelPlay(handle, restart));
 }
 
 bool AudioWatch::ChannelPause(StreamHandle handle) {
-    const bool paused = output_.ChannelPause(handle);
-    Q_EMIT changed();
-    return paused;
+    return Changed(output_.ChannelPause(handle));
 }
 
 bool AudioWatch::ChannelStop(StreamHandle handle) {
-    const bool stopped = output_.ChannelStop(handle);
-    Q_EMIT changed();
-    return stopped;
+    return Changed(output_.ChannelStop(handle));
 }
 
 int AudioWatch::ChannelIsActive(StreamHandle handle) {

@@ -48,6 +48,9 @@ Q_SIGNALS:
     void positionSet(std::int64_t bytes);
 
 private:
+    // Tells of a change once the call it passes on has returned `result`.
+    bool Changed(bool result);
+
     AudioOutput& output_;
     std::filesystem::path openedPath_;
     int songsOpened_ = 0;

@@ -178,28 +178,48 @@ void RemoveSessionBus(QProcessEnvironment& environment) {
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString());
 }
 
-std::unique_ptr<QTemporaryDir> LayOutProgram(const QString& binary, const QStringList& songs,
-                                             const QByteArray& config) {
-    auto directory = std::make_unique<QTemporaryDir>();
-    if (!QFile::copy(binary, directory->filePath(QStringLiteral("tunvell")))) {
-        return nullptr;
-    }
-    const QString store = directory->filePath(SONG_DATABASE_NAME);
+bool WriteSongsAndSettings(const QString& folder, const QStringList& songs,
+                           const QByteArray& config) {
+    const QDir directory(folder);
+    const QString store = directory.filePath(SONG_DATABASE_NAME);
     SongDatabase database;
-    if (!SongDatabase::CreateEmpty(store) || !database.Open(store)) {
-        return nullptr;
+    // A portable folder brings its empty store along.
+    if (!(QFile::exists(store) || SongDatabase::CreateEmpty(store)) || !database.Open(store)) {
+        return false;
     }
     for (const QString& song : songs) {
         database.AddRecord(song);
     }
     database.Close();
-    if (!config.isEmpty()) {
-        QFile file(directory->filePath(QStringLiteral("config.ini")));
-        if (!file.open(QIODevice::WriteOnly) || file.write(config) != config.size()) {
-            return nullptr;
-        }
+    if (config.isEmpty()) {
+        return true;
+    }
+    QFile file(directory.filePath(QStringLiteral("config.ini")));
+    return file.open(QIODevice::WriteOnly) && file.write(config) == config.size();
+}
+
+std::unique_ptr<QTemporaryDir> LayOutProgram(const QString& binary, const QStringList& songs,
+                                             const QByteArray& config) {
+    auto directory = std::make_unique<QTemporaryDir>();
+    if (!QFile::copy(binary, directory->filePath(QStringLiteral("tunvell"))) ||
+        !WriteSongsAndSettings(directory->path(), songs, config)) {
+        return nullptr;
     }
     return directory;
+}
+
+void KillProcess(QProcess& process) {
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+void KillProcesses(std::vector<std::unique_ptr<QProcess>>& processes) {
+    for (auto& process : processes) {
+        KillProcess(*process);
+    }
+    processes.clear();
 }
 
 QString MakeRuntimeDirectory(const QString& parent, const QString& name) {

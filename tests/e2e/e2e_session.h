@@ -91,11 +91,20 @@ private:
 // Leads clients to no session bus at all.
 void RemoveSessionBus(QProcessEnvironment& environment);
 
-// A fresh program directory: a copy of the player `binary`, a song store listing
-// `songs` in order, and a settings file when `config` is not empty; null when
-// it cannot be laid out.
+// Writes into `folder` a song store listing `songs` in order (into the store
+// already there, if any), and a settings
+// file when `config` is not empty; false when either cannot be written.
+bool WriteSongsAndSettings(const QString& folder, const QStringList& songs,
+                           const QByteArray& config);
+
+// A fresh program directory: a copy of the player `binary` with the files of
+// WriteSongsAndSettings; null when it cannot be laid out.
 std::unique_ptr<QTemporaryDir> LayOutProgram(const QString& binary, const QStringList& songs,
                                              const QByteArray& config);
+
+// Ends a player a case left running (at once: its exit is not under test).
+void KillProcess(QProcess& process);
+void KillProcesses(std::vector<std::unique_ptr<QProcess>>& processes);
 
 // A private runtime directory (mode 0700) named `name` below `parent`, as a
 // desktop session has one.

@@ -94,13 +94,7 @@ void EndToEndTest::init() {
 }
 
 void EndToEndTest::cleanup() {
-    for (auto& player : players_) {
-        if (player->state() != QProcess::NotRunning) {
-            player->kill();
-            player->waitForFinished(5000);
-        }
-    }
-    players_.clear();
+    KillProcesses(players_);
     programDir_.reset();
 }
 

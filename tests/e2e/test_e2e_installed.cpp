@@ -134,13 +134,7 @@ void InstalledCopyTest::init() {
 }
 
 void InstalledCopyTest::cleanup() {
-    for (auto& player : players_) {
-        if (player->state() != QProcess::NotRunning) {
-            player->kill();
-            player->waitForFinished(5000);
-        }
-    }
-    players_.clear();
+    KillProcesses(players_);
     home_.reset();
     // Whatever a test did, the install is as it was.
     QCOMPARE(Listing(prefix_), installed_);

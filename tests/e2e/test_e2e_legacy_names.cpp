@@ -57,18 +57,17 @@ void LegacyNamesEndToEndTest::initTestCase() {
 }
 
 void LegacyNamesEndToEndTest::cleanup() {
-    if (player_ && player_->state() != QProcess::NotRunning) {
-        player_->kill();
-        player_->waitForFinished(5000);
+    if (player_) {
+        KillProcess(*player_);
     }
     player_.reset();
 }
 
 void LegacyNamesEndToEndTest::gbkNamedSongIsScannedListedAndHeard() {
     const QProcessEnvironment environment = ClientEnvironment(display_, sound_);
-    QTemporaryDir programDir;
-    QVERIFY(QFile::copy(QStringLiteral(TUNVELL_BINARY), programDir.filePath(u"tunvell"_qs)));
-    QVERIFY(SongDatabase::CreateEmpty(programDir.filePath(SONG_DATABASE_NAME)));
+    const std::unique_ptr<QTemporaryDir> programDir =
+        LayOutProgram(QStringLiteral(TUNVELL_BINARY), {}, {});
+    QVERIFY(programDir);
 
     QTemporaryDir music;
     const std::filesystem::path song =
@@ -82,7 +81,7 @@ void LegacyNamesEndToEndTest::gbkNamedSongIsScannedListedAndHeard() {
 
     player_ = std::make_unique<QProcess>();
     player_->setProcessEnvironment(environment);
-    player_->start(programDir.filePath(u"tunvell"_qs), {});
+    player_->start(programDir->filePath(u"tunvell"_qs), {});
     QVERIFY(player_->waitForStarted(5000));
     const Desktop desktop(environment);
     const auto main = desktop.WaitForWindow(QStringLiteral("Tunvell v3.6"));
@@ -101,7 +100,7 @@ void LegacyNamesEndToEndTest::gbkNamedSongIsScannedListedAndHeard() {
     // Stored as the bytes it is: a BLOB, since it is no UTF-8 text.
     const auto stored =
         Run(QStringLiteral("sqlite3"),
-            {programDir.filePath(SONG_DATABASE_NAME),
+            {programDir->filePath(SONG_DATABASE_NAME),
              QStringLiteral("SELECT typeof(path), hex(path) FROM songs ORDER BY rowid;")},
             environment);
     QVERIFY(stored.has_value());

@@ -85,10 +85,7 @@ void MediaKeysTest::init() {
 }
 
 void MediaKeysTest::cleanup() {
-    if (player_.state() != QProcess::NotRunning) {
-        player_.kill();
-        player_.waitForFinished(5000);
-    }
+    KillProcess(player_);
     bus_.Stop();
     programDir_.reset();
 }

@@ -9,7 +9,6 @@
 
 #include <cmath>
 
-#include "library/song_database.h"
 #include "tests/e2e/e2e_session.h"
 #include "tests/e2e/known_frame.h"
 
@@ -154,29 +153,14 @@ void ScreenTest::init() {
 }
 
 void ScreenTest::cleanup() {
-    for (auto& process : processes_) {
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-    }
-    processes_.clear();
+    KillProcesses(processes_);
     programDir_.reset();
 }
 
 void ScreenTest::LayOut(const QByteArray& config) {
-    programDir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(QFile::copy(QStringLiteral(TUNVELL_BINARY),
-                        programDir_->filePath(QStringLiteral("tunvell"))));
-    const QString store = programDir_->filePath(SONG_DATABASE_NAME);
-    QVERIFY(SongDatabase::CreateEmpty(store));
-    SongDatabase database;
-    QVERIFY(database.Open(store));
-    database.AddRecord(Fixture(QStringLiteral("tone_440.mp3")));
-    database.Close();
-    QFile file(programDir_->filePath(QStringLiteral("config.ini")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(config);
+    programDir_ = LayOutProgram(QStringLiteral(TUNVELL_BINARY),
+                                {Fixture(QStringLiteral("tone_440.mp3"))}, config);
+    QVERIFY(programDir_);
 }
 
 QProcess& ScreenTest::StartPlayer(const QProcessEnvironment& environment) {

@@ -9,7 +9,6 @@
 
 #include <sys/stat.h>
 
-#include "library/song_database.h"
 #include "tests/e2e/e2e_session.h"
 
 using namespace tunvell;
@@ -52,9 +51,8 @@ void SettingsFileEndToEndTest::initTestCase() {
 }
 
 void SettingsFileEndToEndTest::cleanup() {
-    if (player_ && player_->state() != QProcess::NotRunning) {
-        player_->kill();
-        player_->waitForFinished(5000);
+    if (player_) {
+        KillProcess(*player_);
     }
     player_.reset();
     programDir_.reset();
@@ -94,16 +92,9 @@ void SettingsFileEndToEndTest::applyKeepsEveryOtherByte() {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
 
-    programDir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(QFile::copy(QStringLiteral(TUNVELL_BINARY),
-                        programDir_->filePath(QStringLiteral("tunvell"))));
-    QVERIFY(SongDatabase::CreateEmpty(programDir_->filePath(SONG_DATABASE_NAME)));
+    programDir_ = LayOutProgram(QStringLiteral(TUNVELL_BINARY), {}, before);
+    QVERIFY(programDir_);
     const QString path = programDir_->filePath(QStringLiteral("config.ini"));
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(before), before.size());
-    }
     const auto fileBytes = [&path] {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 
-#include "library/song_database.h"
 #include "tests/e2e/e2e_session.h"
 
 using namespace tunvell;
@@ -182,9 +181,8 @@ void SoundServerTest::init() {
 }
 
 void SoundServerTest::cleanup() {
-    if (player_ && player_->state() != QProcess::NotRunning) {
-        player_->kill();
-        player_->waitForFinished(5000);
+    if (player_) {
+        KillProcess(*player_);
     }
     player_.reset();
     programDir_.reset();
@@ -192,18 +190,9 @@ void SoundServerTest::cleanup() {
 
 // The binary and a store with the sweep, auto-play on in loop mode.
 void SoundServerTest::LayOut() {
-    programDir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(QFile::copy(QStringLiteral(TUNVELL_BINARY),
-                        programDir_->filePath(QStringLiteral("tunvell"))));
-    const QString store = programDir_->filePath(SONG_DATABASE_NAME);
-    QVERIFY(SongDatabase::CreateEmpty(store));
-    SongDatabase database;
-    QVERIFY(database.Open(store));
-    database.AddRecord(song_);
-    database.Close();
-    QFile config(programDir_->filePath(QStringLiteral("config.ini")));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write("[mode]\npmd=1\n[autorun]\npar=1\n");
+    programDir_ =
+        LayOutProgram(QStringLiteral(TUNVELL_BINARY), {song_}, "[mode]\npmd=1\n[autorun]\npar=1\n");
+    QVERIFY(programDir_);
 }
 
 bool SoundServerTest::StartPlayer(QProcess& player, const QProcessEnvironment& environment) {

@@ -9,7 +9,6 @@
 
 #include <cmath>
 
-#include "library/song_database.h"
 #include "tests/e2e/e2e_session.h"
 
 using namespace tunvell;
@@ -106,13 +105,7 @@ void WindowsEndToEndTest::init() {
 }
 
 void WindowsEndToEndTest::cleanup() {
-    for (auto& player : players_) {
-        if (player->state() != QProcess::NotRunning) {
-            player->kill();
-            player->waitForFinished(5000);
-        }
-    }
-    players_.clear();
+    KillProcesses(players_);
     // The named event lives in Wine's server: no process of a case may
     // outlive it.
     Run(QStringLiteral("wineserver"), {QStringLiteral("--kill")}, Environment());
@@ -131,18 +124,7 @@ void WindowsEndToEndTest::LayOut(const QStringList& songs, const QByteArray& con
         Run(QStringLiteral("cp"),
             {QStringLiteral("-a"), PortableFolder() + QStringLiteral("/."), programDir_->path()},
             Environment()));
-    const QString store = programDir_->filePath(SONG_DATABASE_NAME);
-    SongDatabase database;
-    QVERIFY(database.Open(store));
-    for (const QString& song : songs) {
-        database.AddRecord(song);
-    }
-    database.Close();
-    if (!config.isEmpty()) {
-        QFile file(programDir_->filePath(QStringLiteral("config.ini")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(config);
-    }
+    QVERIFY(WriteSongsAndSettings(programDir_->path(), songs, config));
 }
 
 QProcess& WindowsEndToEndTest::StartPlayer() {
