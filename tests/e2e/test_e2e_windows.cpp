@@ -65,6 +65,7 @@ private:
     QProcess& StartPlayer(const QProcessEnvironment& environment);
     QProcessEnvironment Environment() const;
     std::optional<QString> MainWindow() const;
+    bool ToneHeard(double hertz);
 
     QTemporaryDir scratch_;
     VirtualDisplay display_;
@@ -146,17 +147,30 @@ std::optional<QString> WindowsEndToEndTest::MainWindow() const {
     return Desktop(Environment()).WaitForWindow(MAIN_TITLE, 60000);
 }
 
+// The first sound of a fresh Wine prefix can take seconds to come: listens in
+// two-second stretches, for up to twenty seconds, for `hertz` to lead.
+bool WindowsEndToEndTest::ToneHeard(double hertz) {
+    for (int stretch = 0; stretch < 10; ++stretch) {
+        Recorder recorder;
+        if (!recorder.Start(Environment(), scratch_.filePath(QStringLiteral("heard.raw")))) {
+            return false;
+        }
+        QTest::qWait(2000);
+        const std::vector<float> heard = recorder.Stop();
+        if (DominantTone(heard, 0.25, static_cast<double>(heard.size()) / 44100,
+                         {440, 1000, 2500}) == hertz) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void WindowsEndToEndTest::windowAppearsAndTheSongIsHeard() {
     LayOut({WindowsFixture(QStringLiteral("tone_440.mp3"))}, "[mode]\npmd=1\n[autorun]\npar=1\n");
-    Recorder recorder;
-    QVERIFY(recorder.Start(Environment(), scratch_.filePath(QStringLiteral("heard.raw"))));
     QProcess& player = StartPlayer();
     QVERIFY(player.waitForStarted(5000));
     QVERIFY(MainWindow().has_value());
-    QTest::qWait(4000);
-    const std::vector<float> heard = recorder.Stop();
-    const double seconds = static_cast<double>(heard.size()) / 44100;
-    QCOMPARE(DominantTone(heard, seconds - 2, seconds, {440, 1000, 2500}), 440.0);
+    QVERIFY(ToneHeard(440));
 }
 
 void WindowsEndToEndTest::secondStartShowsItsMessageAndLeavesTheFirstRunning() {
@@ -185,12 +199,13 @@ void WindowsEndToEndTest::volumeSliderSetsThePlayersOwnVolume() {
             .value_or(QString());
     };
     const QString sinkBefore = sinkVolume();
-    Recorder recorder;
-    QVERIFY(recorder.Start(Environment(), scratch_.filePath(QStringLiteral("volume.raw"))));
     StartPlayer();
     const auto main = MainWindow();
     QVERIFY(main.has_value());
-    QTest::qWait(4000);
+    QVERIFY(ToneHeard(440));
+    Recorder recorder;
+    QVERIFY(recorder.Start(Environment(), scratch_.filePath(QStringLiteral("volume.raw"))));
+    QTest::qWait(2500);
     const Desktop desktop(Environment());
     QVERIFY(desktop.Click(*main, VOLUME_SLIDER.x(), VOLUME_SLIDER.y()));
     QVERIFY(desktop.Key(*main, QStringLiteral("Home")));  // the slider's minimum: 1
