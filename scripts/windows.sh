@@ -288,10 +288,11 @@ stage_test() {
     local xvfb=$!
     for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
     export DISPLAY=":$(cat "$scratch/display")"
-    # The first Wine program of a session starts Wine's own services, which
-    # hold on to that program's output until the session ends: CTest would
-    # count the whole run against whichever test came first. The session is
-    # started before the tests instead, and kept until they end.
+    # Wine starts its own services from the programs of a session as they
+    # first need them, and they hold on to that program's output until the
+    # session ends: CTest would count the whole run against that test. The
+    # session and its services start before the tests instead, and stay until
+    # they end.
     wineserver -p
     wine cmd /c exit >/dev/null 2>&1 || true
     local started=$SECONDS result=0
