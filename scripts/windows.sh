@@ -245,6 +245,11 @@ prepare_wine() {
     WINEPATH=""
     for folder in "${folders[@]}"; do WINEPATH+="Z:${folder//\//\\};"; done
     export WINEPATH
+    # The test stage keeps a session running while the tests run; one left over
+    # from an interrupted run would never end, and would keep the build's own
+    # Wine steps (and so the build) waiting on it. Only the tests use this
+    # prefix, so whatever runs in it is ended first.
+    wineserver --kill 2>/dev/null || true
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         log "creating the Wine prefix"
         wineboot --init >/dev/null 2>&1 || true
