@@ -34,12 +34,40 @@ NICE=(nice -n 15)
 
 log() { printf '[windows %s] %s\n' "$(date -u +%H:%M:%S)" "$*"; }
 
+# Whatever a run starts (a sound server, a display, Wine's session) is ended
+# when it ends, also when it is interrupted.
+CLEANUP=()
+cleanup() {
+    local step
+    for step in "${CLEANUP[@]}"; do eval "$step" >/dev/null 2>&1 || true; done
+    CLEANUP=()
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Two runs sharing a cache would build into the same folders: the second waits.
+mkdir -p "$CACHE"
+exec 9>"$CACHE/.lock"
+if ! flock -n 9; then
+    log "waiting for another run that uses $CACHE"
+    flock 9
+fi
+
+# Everything this script needs on a fresh Debian 12, the Linux player's own
+# packages not included (it builds only the Windows one).
 PACKAGES=(
-    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
-    wine wine64 libwine
-    dpkg-dev cmake ninja-build pkg-config perl tcl
+    # the cross compilers, and a host compiler for SQLite's generator step
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools build-essential
+    # Debian's sources, checked against the archive's signed index
+    dpkg-dev debian-archive-keyring ca-certificates
+    cmake ninja-build pkg-config perl tcl
+    # Qt's host tools (moc, uic, rcc) and its Chinese translation
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-    xvfb xauth zip unzip
+    # the tests under Wine: its sound through a private PulseAudio, its windows on Xvfb
+    wine wine64 libwine pulseaudio pulseaudio-utils xvfb xauth
+    # the zip, the installer and the checks of the program's resources
+    zip unzip nsis icoutils
 )
 
 install_packages() {
@@ -48,35 +76,183 @@ install_packages() {
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
             || missing+=("$package")
     done
-    local sources_entry=/etc/apt/sources.list.d/tunvell-debian-src.sources
-    local need_src=0
-    grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/ || need_src=1
-    [ ${#missing[@]} -eq 0 ] && [ $need_src -eq 0 ] && return 0
+    [ ${#missing[@]} -eq 0 ] && return 0
     # A normal user installs through sudo, and is told so before sudo asks.
     local as_root=()
     if [ "$(id -u)" -ne 0 ]; then
         command -v sudo >/dev/null || { echo "Missing: ${missing[*]}; run as root." >&2; exit 1; }
-        echo "Installing with sudo: ${missing[*]}$([ $need_src -eq 1 ] && echo ' (and a deb-src entry)')"
+        echo "Installing with sudo: ${missing[*]}"
         as_root=(sudo)
     fi
-    if [ $need_src -eq 1 ]; then
-        # Debian's sources of the libraries, the same release as the binaries,
-        # from the archive the machine's binaries come from (its first address,
-        # in either style of apt's source lists).
-        local archive
-        archive=$(grep -hs '^URIs:' /etc/apt/sources.list.d/*.sources | awk '{print $2}' | head -n 1)
-        [ -n "$archive" ] || archive=$(grep -hs '^deb ' /etc/apt/sources.list | awk '{print $2}' | head -n 1)
-        [ -n "$archive" ] || { echo "No Debian archive in apt's source lists." >&2; exit 1; }
-        printf 'Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-            "$archive" | "${as_root[@]}" tee "$sources_entry" >/dev/null
-    fi
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -qq
-    if [ ${#missing[@]} -gt 0 ]; then
-        log "installing ${missing[*]}"
-        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 \
-            install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-    fi
+    log "installing ${missing[*]}"
+    local apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+    "${apt[@]}" update -qq || { echo "apt-get update failed: see above" >&2; exit 1; }
+    "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null \
+        || { echo "could not install: ${missing[*]}" >&2; exit 1; }
 }
+
+# Debian's sources come through an apt configuration of this script's own (its
+# source list, state and cache in the cache folder), so the machine's own apt
+# setup is read but never changed.
+APT_HOME="$CACHE/apt"
+APT=(apt-get -q
+    -o Dir::Etc::SourceList="$APT_HOME/sources.list"
+    -o Dir::Etc::SourceParts="$APT_HOME/sources.list.d"
+    -o Dir::Etc::PreferencesParts="$APT_HOME/preferences.d"
+    -o Dir::Etc::Preferences="$APT_HOME/preferences"
+    -o Dir::State="$APT_HOME/state"
+    -o Dir::State::status=/var/lib/dpkg/status
+    -o Dir::Cache="$APT_HOME/cache")
+
+# Prints "address suite" for each Debian archive entry of the machine's source
+# lists, one-line ("deb [options] address suite components") and deb822
+# ("URIs:" and "Suites:" fields) alike.
+machine_archives() {
+    local list
+    for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$list" ] || continue
+        awk '{ sub(/#.*/, "") }
+             $1 == "deb" || $1 == "deb-src" {
+                 i = 2
+                 if ($i ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
+                 if (i + 1 <= NF) print $i, $(i + 1)
+             }' "$list"
+    done
+    for list in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$list" ] || continue
+        awk 'BEGIN { RS = ""; FS = "\n" }
+             {
+                 uris = ""; suites = ""; enabled = "yes"
+                 for (f = 1; f <= NF; f++) {
+                     line = $f
+                     if (line ~ /^[ \t]*#/) continue
+                     if (tolower(line) ~ /^uris:/) { sub(/^[^:]*:[ \t]*/, "", line); uris = line }
+                     else if (tolower(line) ~ /^suites:/) { sub(/^[^:]*:[ \t]*/, "", line); suites = line }
+                     else if (tolower(line) ~ /^enabled:/) { sub(/^[^:]*:[ \t]*/, "", line); enabled = tolower(line) }
+                 }
+                 if (enabled == "no") next
+                 nu = split(uris, u, /[ \t]+/); ns = split(suites, s, /[ \t]+/)
+                 for (i = 1; i <= nu; i++) for (j = 1; j <= ns; j++)
+                     if (u[i] != "" && s[j] != "") print u[i], s[j]
+             }' "$list"
+    done
+}
+
+# The address serving $1 (bookworm or bookworm-security) on this machine, or $2.
+archive_for() {
+    local address
+    address="$(machine_archives | awk -v suite="$1" '$2 == suite { print $1; exit }')" || true
+    if [ -z "$address" ] && [ "$1" = bookworm ]; then
+        # A machine that lists only bookworm-updates still names its mirror.
+        address="$(machine_archives | awk '$2 == "bookworm-updates" { print $1; exit }')" || true
+    fi
+    printf '%s\n' "${address:-$2}"
+}
+
+# Writes the private source list and reads the archive's signed indexes into
+# the private state; once per run.
+APT_READY=0
+prepare_sources() {
+    [ $APT_READY -eq 1 ] && return 0
+    mkdir -p "$APT_HOME/sources.list.d" "$APT_HOME/preferences.d" "$APT_HOME/state/lists/partial" \
+        "$APT_HOME/cache/archives/partial"
+    : >"$APT_HOME/preferences"
+    local main security keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    main="$(archive_for bookworm http://deb.debian.org/debian)"
+    security="$(archive_for bookworm-security http://deb.debian.org/debian-security)"
+    # Later security fixes of a library come from bookworm-security, and its
+    # point releases' fixes from bookworm-updates until they reach bookworm.
+    printf '%s\n' \
+        "deb-src [signed-by=$keyring] $main bookworm bookworm-updates main" \
+        "deb-src [signed-by=$keyring] $security bookworm-security main" >"$APT_HOME/sources.list"
+    log "reading the source indexes of $main and $security"
+    if ! "${APT[@]}" --error-on=any update >"$CACHE/apt-update.log" 2>&1; then
+        # Offline, the indexes of the last run still say what the cache holds.
+        if [ -f "$APT_HOME/state/.read" ]; then
+            log "cannot read the source indexes now; using those of $(date -ur "$APT_HOME/state/.read" +%F)"
+        else
+            echo "Cannot read Debian's source indexes (private list $APT_HOME/sources.list):" >&2
+            tail -n 20 "$CACHE/apt-update.log" >&2
+            exit 1
+        fi
+    else
+        touch "$APT_HOME/state/.read"
+    fi
+    APT_READY=1
+}
+
+# The current version of Debian's source package $1, and the address of its
+# .dsc, as "version address" (the archive's own choice: the highest version in
+# any of the suites above).
+source_release() {
+    local uris
+    uris="$("${APT[@]}" source --print-uris "$1" 2>&1)" \
+        || { echo "Debian's source of $1 is not in the index: $uris" >&2; exit 1; }
+    printf '%s\n' "$uris" | awk -v p="$1" '
+        $1 ~ /\.dsc'"'"'$/ { uri = $1; gsub(/'"'"'/, "", uri)
+            file = $2; sub("^" p "_", "", file); sub(/\.dsc$/, "", file); print file, uri; exit }'
+}
+
+# Unpacks Debian's source package $1 into $SOURCES/$1 at its current version.
+# The version that went in is recorded beside it ($1.version, "version
+# address"), written only after the unpack is complete: a folder without it
+# (an interrupted run) or of another version is redone.
+fetch_source() {
+    local package="$1" folder="$SOURCES/$1" stamp="$SOURCES/$1.version"
+    mkdir -p "$SOURCES"
+    prepare_sources
+    local release
+    release="$(source_release "$package")"
+    [ -n "$release" ] || { echo "no .dsc of $package in Debian's source index" >&2; exit 1; }
+    if [ -d "$folder" ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$release" ]; then
+        return 0
+    fi
+    log "fetching Debian's source of $package ${release%% *}"
+    rm -rf "$folder" "$stamp" "$SOURCES/.fetch-$package"
+    local fetch="$SOURCES/.fetch-$package"
+    mkdir -p "$fetch"
+    # apt drops to its own user to download; let it write here.
+    if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then chown _apt "$fetch"; fi
+    # apt checks every file it fetches against the hashes of the archive's
+    # signed index, and fails the fetch when one does not match. Some mirrors
+    # lack the upstream signatures (.asc) that a .dsc lists: a fetch that
+    # missed only those has everything the build uses.
+    local check=()
+    if ! (cd "$fetch" && "${APT[@]}" source --download-only "$package=${release%% *}") \
+        >"$SOURCES/$package.fetch.log" 2>&1; then
+        local failed
+        failed="$(sed -n 's|^E: Failed to fetch \([a-z+]*://[^ ]*\).*|\1|p' "$SOURCES/$package.fetch.log")"
+        if [ -z "$failed" ] || printf '%s\n' "$failed" | grep -qv '\.asc$'; then
+            echo "Cannot fetch Debian's source of $package ${release%% *}:" >&2
+            tail -n 20 "$SOURCES/$package.fetch.log" >&2
+            exit 1
+        fi
+        log "the mirror has no upstream signature of $package; the files used were checked by apt"
+        # dpkg-source would check the .dsc's list again and stop at the
+        # missing signature; every file it would check has passed apt's check
+        # against the signed index above, so its check is skipped here only.
+        check=(--no-check)
+    fi
+    if ! (cd "$fetch" && dpkg-source "${check[@]}" -x "$package"_*.dsc unpacked) >>"$SOURCES/$package.fetch.log" 2>&1; then
+        echo "Cannot unpack Debian's source of $package:" >&2
+        tail -n 20 "$SOURCES/$package.fetch.log" >&2
+        exit 1
+    fi
+    mv "$fetch/unpacked" "$folder"
+    rm -rf "$fetch"
+    printf '%s\n' "$release" >"$stamp"
+}
+
+# The source packages the Windows build is made of.
+SOURCE_PACKAGES=(qt6-base libsdl2 mpg123 sqlite3 kissfft)
+
+fetch_sources() {
+    local package
+    for package in "${SOURCE_PACKAGES[@]}"; do fetch_source "$package"; done
+}
+
+# What a build from source package $1 records: its version and address.
+source_stamp() { cat "$SOURCES/$1.version"; }
 
 # The toolchain the libraries and Qt are built with; the player's adds the
 # cache's headers and pkg-config files to it. Each is rewritten only when it
@@ -112,36 +288,23 @@ replace_if_changed() {
     if cmp -s "$1.new" "$1"; then rm "$1.new"; else mv "$1.new" "$1"; fi
 }
 
-# Unpacks Debian's source package $1 into $SOURCES once; prints its folder
-# (named $2-VERSION).
-debian_source() {
-    local package="$1"
-    mkdir -p "$SOURCES"
-    local folder
-    folder="$(find "$SOURCES" -maxdepth 1 -type d -name "$2-*" | head -n1)"
-    if [ -z "$folder" ]; then
-        # apt checks the files against the signed archive index. Some upstream
-        # signatures (.asc) listed by a .dsc are missing from the mirror, which
-        # makes apt-get fail after fetching everything else: unpack regardless.
-        (cd "$SOURCES" && { apt-get source -qq --download-only "$package" >/dev/null 2>&1 || true; } \
-            && dpkg-source --no-check -x "$(ls -t "$package"_*.dsc | head -n1)" >/dev/null 2>&1)
-        folder="$(find "$SOURCES" -maxdepth 1 -type d -name "$2-*" | head -n1)"
-    fi
-    [ -n "$folder" ] || { echo "cannot unpack Debian's source of $package" >&2; exit 1; }
-    printf '%s\n' "$folder"
-}
-
 cross_cmake() { PKG_CONFIG_LIBDIR="$PREFIX/lib/pkgconfig" PKG_CONFIG_PATH="" "${NICE[@]}" cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release "$@"; }
 
 QT_TARGETS=(
     Core Gui Widgets Test EntryPointImplementation
     QWindowsIntegrationPlugin QOffscreenIntegrationPlugin QMinimalIntegrationPlugin
+    QWindowsVistaStylePlugin
 )
 
 build_qt() {
-    local source
-    source="$(debian_source qt6-base qt6-base)"
-    if [ ! -f "$QT/build.ninja" ]; then
+    local source="$SOURCES/qt6-base"
+    # A Qt built from another version of the source is built again.
+    if [ -f "$QT/.source" ] && [ "$(cat "$QT/.source")" != "$(source_stamp qt6-base)" ]; then
+        log "Qt's source changed: building it again"
+        rm -rf "$QT"
+    fi
+    if [ ! -f "$QT/build.ninja" ] || [ ! -f "$QT/.source" ]; then
+        rm -rf "$QT"
         log "configuring Qt from $source"
         mkdir -p "$QT"
         # The folder is both build and prefix, so Qt is used from here without
@@ -157,6 +320,7 @@ build_qt() {
             -DFEATURE_tabletevent=OFF -DFEATURE_opengl=ON -DFEATURE_icu=OFF \
             -DFEATURE_concurrent=OFF -DFEATURE_printsupport=OFF >"$CACHE/qt-configure.log" 2>&1 \
             || { tail -n 40 "$CACHE/qt-configure.log"; exit 1; }
+        source_stamp qt6-base >"$QT/.source"
         log "building Qt (about 15-17 minutes on two quiet cores)"
     fi
     # Nothing to do, and quick, when the cache already holds them.
@@ -164,41 +328,46 @@ build_qt() {
         >"$CACHE/qt-build.log" 2>&1 || { tail -n 60 "$CACHE/qt-build.log"; exit 1; }
 }
 
-# Configures, builds and installs one CMake project into the prefix, once (its
-# mark in the prefix says it is there); shows its log when a step fails.
+# Configures, builds and installs one CMake project into the prefix, once per
+# source version (its mark in the prefix holds the version it was built from);
+# shows its log when a step fails.
 cmake_library() {
-    local name="$1" source="$2"
-    shift 2
-    [ -f "$PREFIX/.$name" ] && return 0
+    local name="$1" package="$2" source="$3"
+    shift 3
+    library_current "$name" "$package" && return 0
     log "building $name"
+    rm -rf "$CACHE/build/$name"
     local build="$CACHE/build/$name" output="$CACHE/$name.log"
     { cross_cmake -S "$source" -B "$build" -DCMAKE_INSTALL_PREFIX="$PREFIX" "$@" \
         && "${NICE[@]}" cmake --build "$build" -j "$JOBS" && cmake --install "$build"; } \
         >"$output" 2>&1 || { tail -n 40 "$output"; exit 1; }
-    touch "$PREFIX/.$name"
+    source_stamp "$package" >"$PREFIX/.$name"
 }
 
+library_current() { [ -f "$PREFIX/.$1" ] && [ "$(cat "$PREFIX/.$1")" = "$(source_stamp "$2")" ]; }
+
 build_sdl2() {
-    cmake_library sdl2 "$(debian_source libsdl2 libsdl2)" \
+    cmake_library sdl2 libsdl2 "$SOURCES/libsdl2" \
         -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF
 }
 
 build_mpg123() {
-    cmake_library mpg123 "$(debian_source mpg123 mpg123)/ports/cmake" \
+    cmake_library mpg123 mpg123 "$SOURCES/mpg123/ports/cmake" \
         -DBUILD_SHARED_LIBS=ON -DBUILD_LIBOUT123=OFF
 }
 
 build_sqlite() {
-    [ -f "$PREFIX/.sqlite" ] && return 0
-    local source amalgamation="$CACHE/build/sqlite-amalgamation"
-    source="$(debian_source sqlite3 sqlite3)"
+    library_current sqlite sqlite3 && return 0
+    local source="$SOURCES/sqlite3" amalgamation="$CACHE/build/sqlite-amalgamation"
     # The single-file form is generated by the host's tools, then cross-compiled.
-    if [ ! -f "$amalgamation/sqlite3.c" ]; then
+    if [ ! -f "$amalgamation/sqlite3.c" ] || [ "$(cat "$amalgamation/.source" 2>/dev/null)" != "$(source_stamp sqlite3)" ]; then
         log "generating SQLite's single source file"
+        rm -rf "$CACHE/build/sqlite-host" "$amalgamation"
         mkdir -p "$CACHE/build/sqlite-host" "$amalgamation"
         (cd "$CACHE/build/sqlite-host" && "$source/configure" && "${NICE[@]}" make sqlite3.c) \
             >"$CACHE/sqlite-host.log" 2>&1 || { tail -n 40 "$CACHE/sqlite-host.log"; exit 1; }
         cp "$CACHE/build/sqlite-host/sqlite3.c" "$CACHE/build/sqlite-host/sqlite3.h" "$amalgamation/"
+        source_stamp sqlite3 >"$amalgamation/.source"
     fi
     cat >"$amalgamation/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.16)
@@ -210,12 +379,12 @@ set_target_properties(sqlite3 PROPERTIES PREFIX "lib")
 install(TARGETS sqlite3 RUNTIME DESTINATION bin ARCHIVE DESTINATION lib LIBRARY DESTINATION lib)
 install(FILES sqlite3.h DESTINATION include)
 EOF
-    cmake_library sqlite "$amalgamation"
+    cmake_library sqlite sqlite3 "$amalgamation"
 }
 
 build_kissfft() {
     # Its CMake sets the install folders only for UNIX: name them here.
-    cmake_library kissfft "$(debian_source kissfft kissfft)" \
+    cmake_library kissfft kissfft "$SOURCES/kissfft" \
         -DCMAKE_INSTALL_LIBDIR=lib -DCMAKE_INSTALL_BINDIR=bin -DCMAKE_INSTALL_INCLUDEDIR=include \
         -DKISSFFT_DATATYPE=float -DKISSFFT_STATIC=OFF -DKISSFFT_TEST=OFF -DKISSFFT_TOOLS=OFF \
         -DKISSFFT_PKGCONFIG=OFF -DKISSFFT_OPENMP=OFF
@@ -225,6 +394,7 @@ stage_deps() {
     install_packages
     write_toolchain
     local started=$SECONDS
+    fetch_sources
     build_qt
     build_sdl2
     build_mpg123
@@ -284,13 +454,15 @@ stage_test() {
     prepare_wine
     local scratch
     scratch="$(mktemp -d)"
+    CLEANUP+=("rm -rf '$scratch'")
     # Wine's mixer and sound go to a private PulseAudio with a null sink, and
     # its windows to a private X display: the machine's own are never touched.
     local sound
     sound="$(bash "$ROOT/tests/e2e/sound_server.sh" start "$scratch/pulse")" || { echo "no PulseAudio" >&2; exit 1; }
+    CLEANUP=("bash '$ROOT/tests/e2e/sound_server.sh' stop '$scratch/pulse'" "${CLEANUP[@]}")
     eval "$sound"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
-    local xvfb=$!
+    CLEANUP=("kill $!" "${CLEANUP[@]}")
     for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
     export DISPLAY=":$(cat "$scratch/display")"
     # Wine starts its own services from the programs of a session as they
@@ -299,16 +471,13 @@ stage_test() {
     # session and its services start before the tests instead, and stay until
     # they end.
     wineserver -p
+    CLEANUP=("wineserver --kill" "${CLEANUP[@]}")
     wine cmd /c exit >/dev/null 2>&1 || true
     local started=$SECONDS result=0
-    # Under Wine a test now and then never ends (see README): each has two
-    # minutes, ten times what the slowest needs, and a second and third try.
-    ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --repeat until-pass:3 || result=$?
+    # One try each: a test that fails or hangs now and then shows a fault.
+    ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure || result=$?
     log "tests under Wine ran in $((SECONDS - started)) s"
-    wineserver --kill 2>/dev/null || true
-    kill "$xvfb" 2>/dev/null || true
-    bash "$ROOT/tests/e2e/sound_server.sh" stop "$scratch/pulse" || true
-    rm -rf "$scratch"
+    cleanup
     return $result
 }
 
@@ -336,7 +505,7 @@ stage_package() {
 
 case "$STAGE" in
     deps) stage_deps ;;
-    libs) install_packages; write_toolchain; build_sdl2; build_mpg123; build_sqlite; build_kissfft ;;
+    libs) install_packages; write_toolchain; fetch_sources; build_sdl2; build_mpg123; build_sqlite; build_kissfft ;;
     build) stage_build ;;
     test) stage_test ;;
     package) stage_package ;;
