@@ -36,5 +36,5 @@ step "Linux tests" loud ctest --test-dir build-tests --output-on-failure -j"$(np
 step "Windows libraries" quiet scripts/windows.sh deps
 step "Windows build" quiet scripts/windows.sh build
 step "Windows package" loud scripts/windows.sh package
-step "Windows end-to-end" loud ctest --test-dir build-tests --output-on-failure -R '^test_e2e_windows$'
+step "Windows release checks" loud ctest --test-dir build-tests --output-on-failure -R '^(test_e2e_windows|test_e2e_windows_installer|test_windows_release)$'
 step "Windows tests" loud scripts/windows.sh test

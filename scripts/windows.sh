@@ -4,7 +4,10 @@
 # repository), then the player and its tests, runs the tests under Wine and
 # leaves a portable folder and zip.
 #
-#   scripts/windows.sh [deps|build|test|package|all]    (default: all)
+#   scripts/windows.sh [deps|build|test|package|installer|all]    (default: all)
+#
+# package makes the portable folder, its zip and the installer; installer
+# makes only the installer again from a portable folder already there.
 #
 # TUNVELL_WINDOWS_CACHE  where the libraries are built (default below);
 # TUNVELL_WINDOWS_BUILD  where the player is built (default: build-windows in the repo);
@@ -481,15 +484,78 @@ stage_test() {
     return $result
 }
 
-# The seed's layout: everything beside tunvell.exe.
+# What the Windows release carries of each library: "component|source
+# package|licence|files". The Debian version and address come from the
+# cache's stamps.
+COMPONENTS=(
+    "Qt 6 (qtbase)|qt6-base|LGPL-3.0-only|Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll translations/qtbase_zh_CN.qm"
+    "SDL2|libsdl2|Zlib|SDL2.dll"
+    "libmpg123|mpg123|LGPL-2.1-only|libmpg123-0.dll"
+    "SQLite|sqlite3|public domain|libsqlite3.dll"
+    "KissFFT|kissfft|BSD-3-Clause|libkissfft-float.dll"
+)
+# The compiler's runtime libraries come from Debian's own binary packages.
+RUNTIME_COMPONENTS=(
+    "GCC runtime (libstdc++, libgcc)|gcc-mingw-w64-x86-64-posix-runtime|GPL-3.0 with the GCC Runtime Library Exception|libstdc++-6.dll libgcc_s_seh-1.dll"
+    "mingw-w64 winpthreads|mingw-w64-x86-64-dev|MIT and ZPL-2.1|libwinpthread-1.dll"
+)
+
+# Each library's licence texts (Debian's copyright file and the upstream
+# licence files) and COMPONENTS.txt, which names each part, its Debian
+# version and where its source is, as the LGPL asks.
+write_licences() {
+    local folder="$1" entry name package licence files
+    mkdir -p "$folder/licenses"
+    {
+        printf 'Tunvell %s for Windows is made of these parts.\n' "$VERSION"
+        printf 'Each was built from the Debian 12 (bookworm) source package named, with its\n'
+        printf "Debian patches; \`apt-get source PACKAGE=VERSION\` on Debian fetches it again.\n"
+        printf 'The LGPL libraries are separate DLLs beside tunvell.exe and may be replaced\n'
+        printf 'by builds of your own. Their licence texts are in licenses/.\n\n'
+    } >"$folder/COMPONENTS.txt"
+    for entry in "${COMPONENTS[@]}"; do
+        IFS='|' read -r name package licence files <<<"$entry"
+        local version address
+        read -r version address <"$SOURCES/$package.version"
+        printf '%s\n  files:   %s\n  licence: %s\n  Debian source package: %s %s\n  source:  %s\n\n' \
+            "$name" "$files" "$licence" "$package" "$version" "$address" >>"$folder/COMPONENTS.txt"
+        mkdir -p "$folder/licenses/$package"
+        cp "$SOURCES/$package/debian/copyright" "$folder/licenses/$package/copyright"
+        local text
+        for text in "$SOURCES/$package"/LICENSE* "$SOURCES/$package"/COPYING*; do
+            [ -f "$text" ] && cp "$text" "$folder/licenses/$package/"
+        done
+        for text in "$SOURCES/$package"/LICENSES; do
+            [ -d "$text" ] && cp -r "$text" "$folder/licenses/$package/"
+        done
+    done
+    for entry in "${RUNTIME_COMPONENTS[@]}"; do
+        IFS='|' read -r name package licence files <<<"$entry"
+        local source
+        source="$(dpkg-query -W -f='${source:Package} ${source:Version}' "$package")"
+        printf '%s\n  files:   %s\n  licence: %s\n  Debian source package: %s (binary package %s)\n\n' \
+            "$name" "$files" "$licence" "$source" "$package" >>"$folder/COMPONENTS.txt"
+        mkdir -p "$folder/licenses/$package"
+        cp "$(readlink -f "/usr/share/doc/$package/copyright")" "$folder/licenses/$package/copyright"
+    done
+    # Text files a Windows user opens with a double click: CRLF line ends.
+    sed -i 's/$/\r/' "$folder/COMPONENTS.txt"
+}
+
+VERSION="$(sed -n 's/^project(Tunvell VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt").0"
+
+# The portable folder (everything beside tunvell.exe), its zip, and the
+# installer made from the same files less the empty song store.
 stage_package() {
     local portable="$BUILD/portable/tunvell"
     rm -rf "$BUILD/portable"
-    mkdir -p "$portable/platforms" "$portable/translations"
+    mkdir -p "$portable/platforms" "$portable/styles" "$portable/translations"
     cp "$BUILD/tunvell.exe" "$portable/"
     cp "$BUILD/name.edb" "$portable/"
     for module in Core Gui Widgets; do cp "$QT/bin/Qt6$module.dll" "$portable/"; done
     cp "$QT/plugins/platforms/qwindows.dll" "$portable/platforms/"
+    # Windows 10 and 11's own look; without it Qt draws the classic style.
+    cp "$QT/plugins/styles/qwindowsvistastyle.dll" "$portable/styles/"
     cp "$PREFIX"/bin/*.dll "$portable/"
     for runtime in libstdc++-6.dll libgcc_s_seh-1.dll; do
         cp "$("$TRIPLE-g++-posix" -print-file-name=$runtime)" "$portable/"
@@ -497,11 +563,51 @@ stage_package() {
     cp "/usr/$TRIPLE/lib/libwinpthread-1.dll" "$portable/"
     cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$portable/translations/"
     # Qt finds its plugins and translations beside the program, not where it was built.
-    printf '[Paths]\nPrefix=.\nPlugins=.\nTranslations=translations\n' >"$portable/qt.conf"
-    "$TRIPLE-strip" "$portable"/*.exe "$portable"/*.dll "$portable"/platforms/*.dll
+    printf '[Paths]\r\nPrefix=.\r\nPlugins=.\r\nTranslations=translations\r\n' >"$portable/qt.conf"
+    "$TRIPLE-strip" "$portable"/*.exe "$portable"/*.dll "$portable"/platforms/*.dll "$portable"/styles/*.dll
+    write_licences "$portable"
     (cd "$BUILD/portable" && rm -f tunvell-windows.zip && zip -qr tunvell-windows.zip tunvell)
     log "portable folder $portable, zip $BUILD/portable/tunvell-windows.zip ($(du -k "$BUILD/portable/tunvell-windows.zip" | cut -f1) KiB)"
+    stage_installer
 }
+
+# The installer, from the portable folder: every file but name.edb, listed one
+# by one so that the uninstaller removes exactly those.
+stage_installer() {
+    local portable="$BUILD/portable/tunvell" lists="$BUILD/installer"
+    rm -rf "$lists"
+    mkdir -p "$lists"
+    local file folder
+    {
+        (cd "$portable" && find . -type d ! -name . | sort) | while read -r folder; do
+            printf 'CreateDirectory "$INSTDIR\\%s"\n' "$(windows_name "${folder#./}")"
+        done
+        (cd "$portable" && find . -type f ! -name name.edb | sort) | while read -r file; do
+            printf 'SetOutPath "$INSTDIR\\%s"\nFile "/oname=%s" "%s"\n' \
+                "$(windows_name "$(dirname "${file#./}" | sed 's/^\.$//')")" \
+                "$(basename "$file")" "$portable/${file#./}"
+        done
+        printf 'SetOutPath "$INSTDIR"\n'
+    } >"$lists/install.nsh"
+    {
+        (cd "$portable" && find . -type f ! -name name.edb | sort) | while read -r file; do
+            printf 'Delete "$INSTDIR\\%s"\n' "$(windows_name "${file#./}")"
+        done
+        (cd "$portable" && find . -mindepth 1 -type d | sort -r) | while read -r folder; do
+            printf 'RMDir "$INSTDIR\\%s"\n' "$(windows_name "${folder#./}")"
+        done
+    } >"$lists/uninstall.nsh"
+    local size setup="$BUILD/portable/tunvell-$VERSION-setup.exe"
+    size="$(du -sk --exclude=name.edb "$portable" | cut -f1)"
+    makensis -V2 -INPUTCHARSET UTF8 \
+        -DVERSION="$VERSION" -DFILE_VERSION="$VERSION.0" -DSOURCE="$portable" -DFILES="$lists" \
+        -DICON="$BUILD/app/tunvell.ico" -DSIZE_KB="$size" -DOUTFILE="$setup" \
+        "$ROOT/package/windows/tunvell.nsi" >"$lists/makensis.log" 2>&1 \
+        || { tail -n 40 "$lists/makensis.log"; exit 1; }
+    log "installer $setup ($(du -k "$setup" | cut -f1) KiB)"
+}
+
+windows_name() { printf '%s' "${1//\//\\}"; }
 
 case "$STAGE" in
     deps) stage_deps ;;
@@ -509,6 +615,7 @@ case "$STAGE" in
     build) stage_build ;;
     test) stage_test ;;
     package) stage_package ;;
+    installer) stage_installer ;;
     all) stage_deps; stage_build; stage_test; stage_package ;;
-    *) echo "usage: $0 [deps|build|test|package|all]" >&2; exit 2 ;;
+    *) echo "usage: $0 [deps|build|test|package|installer|all]" >&2; exit 2 ;;
 esac
