@@ -4,8 +4,9 @@
 # repository), then the player and its tests, runs the tests under Wine and
 # leaves a portable folder and zip.
 #
-#   scripts/windows.sh [deps|build|test|package|installer|all]    (default: all)
+#   scripts/windows.sh [sources|deps|build|test|package|installer|all]    (default: all)
 #
+# sources only installs the packages and fetches Debian's sources;
 # package makes the portable folder, its zip and the installer; installer
 # makes only the installer again from a portable folder already there.
 #
@@ -610,6 +611,7 @@ stage_installer() {
 windows_name() { printf '%s' "${1//\//\\}"; }
 
 case "$STAGE" in
+    sources) install_packages; fetch_sources ;;
     deps) stage_deps ;;
     libs) install_packages; write_toolchain; fetch_sources; build_sdl2; build_mpg123; build_sqlite; build_kissfft ;;
     build) stage_build ;;
@@ -617,5 +619,5 @@ case "$STAGE" in
     package) stage_package ;;
     installer) stage_installer ;;
     all) stage_deps; stage_build; stage_test; stage_package ;;
-    *) echo "usage: $0 [deps|build|test|package|installer|all]" >&2; exit 2 ;;
+    *) echo "usage: $0 [sources|deps|build|test|package|installer|all]" >&2; exit 2 ;;
 esac

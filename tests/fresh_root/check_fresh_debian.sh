@@ -10,7 +10,7 @@
 # one-line  keeps debootstrap's /etc/apt/sources.list ("deb URI bookworm main");
 # deb822    replaces it with /etc/apt/sources.list.d/debian.sources.
 # COMMAND   what to run in the root's copy of this repository (default:
-#           scripts/test.sh). "interrupt" runs scripts/windows.sh deps, stops
+#           scripts/test.sh). "interrupt" runs scripts/windows.sh sources, stops
 #           it while it unpacks Qt's source, then runs it again to its end.
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] || { echo "run as root" >&2; exit 1; }
@@ -54,17 +54,17 @@ before="$(snapshot)"
 # through their own files (none of Debian's do); the lists are compared.
 if [ "$1" = interrupt ]; then
     chroot "$root" bash -c 'cd /src && scripts/install-deps.sh >/dev/null'
-    chroot "$root" bash -c 'cd /src && scripts/windows.sh deps' >"$root.first.log" 2>&1 &
+    chroot "$root" bash -c 'cd /src && scripts/windows.sh sources' >"$root.first.log" 2>&1 &
     first=$!
     until grep -q "fetching Debian's source of qt6-base" "$root.first.log" 2>/dev/null; do
         kill -0 $first 2>/dev/null || { echo "the first run ended early:"; tail "$root.first.log"; exit 1; }
         sleep 0.2
     done
     sleep 3
-    pkill -INT -f 'scripts/windows.sh deps' || true
+    pkill -INT -f 'scripts/windows.sh sources' || true
     wait $first || true
     echo "first run interrupted; the second:"
-    chroot "$root" bash -c 'cd /src && scripts/windows.sh deps'
+    chroot "$root" bash -c 'cd /src && scripts/windows.sh sources'
 else
     chroot "$root" bash -c "cd /src && $*"
 fi
