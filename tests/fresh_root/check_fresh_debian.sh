@@ -53,7 +53,6 @@ before="$(snapshot)"
 # The packages installed by the scripts themselves change /etc/apt only
 # through their own files (none of Debian's do); the lists are compared.
 if [ "$1" = interrupt ]; then
-    chroot "$root" bash -c 'cd /src && scripts/install-deps.sh >/dev/null'
     chroot "$root" bash -c 'cd /src && scripts/windows.sh sources' >"$root.first.log" 2>&1 &
     first=$!
     until grep -q "fetching Debian's source of qt6-base" "$root.first.log" 2>/dev/null; do
