@@ -55,15 +55,23 @@ before="$(snapshot)"
 if [ "$1" = interrupt ]; then
     chroot "$root" bash -c 'cd /src && scripts/windows.sh sources' >"$root.first.log" 2>&1 &
     first=$!
-    until grep -q "fetching Debian's source of qt6-base" "$root.first.log" 2>/dev/null; do
+    # Stopped as Ctrl-C stops it: every process of the run, while dpkg-source
+    # is unpacking Qt's source.
+    fetch="$root/var/cache/tunvell-windows/sources/.fetch-qt6-base/unpacked"
+    until [ -d "$fetch" ]; do
         kill -0 $first 2>/dev/null || { echo "the first run ended early:"; tail "$root.first.log"; exit 1; }
-        sleep 0.2
+        sleep 0.1
     done
-    sleep 3
-    pkill -INT -f 'scripts/windows.sh sources' || true
+    pkill -INT -f 'windows.sh sources|dpkg-source|tar ' || true
     wait $first || true
+    [ -d "$fetch" ] || { echo "the first run was not stopped while unpacking"; exit 1; }
+    [ ! -f "$root/var/cache/tunvell-windows/sources/qt6-base.version" ] \
+        || { echo "an interrupted unpack was recorded as complete"; exit 1; }
     echo "first run interrupted; the second:"
     chroot "$root" bash -c 'cd /src && scripts/windows.sh sources'
+    [ -f "$root/var/cache/tunvell-windows/sources/qt6-base/CMakeLists.txt" ] \
+        && [ -f "$root/var/cache/tunvell-windows/sources/qt6-base.version" ] \
+        || { echo "the second run left no complete source of Qt"; exit 1; }
 else
     chroot "$root" bash -c "cd /src && $*"
 fi
