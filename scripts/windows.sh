@@ -50,12 +50,19 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# Two runs sharing a cache would build into the same folders: the second waits.
+# Two runs that write the cache (its libraries, or the tests' Wine prefix)
+# would write into the same folders: one waits for the other. Runs that only
+# read it (building and packing the player, each in its own build folder) may
+# go on side by side.
 mkdir -p "$CACHE"
 exec 9>"$CACHE/.lock"
-if ! flock -n 9; then
+case "$STAGE" in
+    build|package|installer) lock=(flock --shared) ;;
+    *) lock=(flock) ;;
+esac
+if ! "${lock[@]}" -n 9; then
     log "waiting for another run that uses $CACHE"
-    flock 9
+    "${lock[@]}" 9
 fi
 
 # Everything this script needs on a fresh Debian 12, the Linux player's own
@@ -421,9 +428,13 @@ prepare_wine() {
     export WINEPATH
     # The test stage keeps a session running while the tests run; one left over
     # from an interrupted run would never end, and would keep the build's own
-    # Wine steps (and so the build) waiting on it. Only the tests use this
-    # prefix, so whatever runs in it is ended first.
-    wineserver --kill 2>/dev/null || true
+    # Wine steps (and so the build) waiting on it. A run that holds the cache
+    # alone ends whatever still runs in the prefix first; one that shares it
+    # leaves the others' Wine programs be.
+    [ "${lock[*]}" = flock ] && { wineserver --kill 2>/dev/null || true; }
+    # Builds side by side may both find no prefix yet: one makes it.
+    exec 8>"$CACHE/.wine-lock"
+    flock 8
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         log "creating the Wine prefix"
         wineboot --init >/dev/null 2>&1 || true
@@ -435,6 +446,7 @@ prepare_wine() {
         wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d offscreen /f >/dev/null 2>&1
         wineserver --wait || true
     fi
+    exec 8>&-
 }
 
 stage_build() {
