@@ -64,7 +64,9 @@ if [ "$1" = interrupt ]; then
     done
     pkill -INT -f 'windows.sh sources|dpkg-source|tar ' || true
     wait $first || true
-    [ -d "$fetch" ] || { echo "the first run was not stopped while unpacking"; exit 1; }
+    # dpkg-source may have removed its half-made folder on the way out.
+    grep -q "fetching Debian's source of sqlite3" "$root.first.log" \
+        && { echo "the first run was not stopped while unpacking"; exit 1; }
     [ ! -f "$root/var/cache/tunvell-windows/sources/qt6-base.version" ] \
         || { echo "an interrupted unpack was recorded as complete"; exit 1; }
     echo "first run interrupted; the second:"
