@@ -4,10 +4,16 @@
 // display server, the command-line decoder playing the same file, and a Qt
 // window that does nothing but take the spectrum's 30 ms timer. The player has a
 // private session bus, as on a desktop, so that its media controls are counted.
+// Then the player on two outputs side by side: one that asks for audio every
+// 20 ms (the null sink while another stream asks for 20 ms) and one that takes
+// two seconds at a time (a client latency of four seconds, which PulseAudio
+// fills in halves), with CPU, wake-ups (context switches of all its threads)
+// and the output streams it made.
 //
-//   playback_cost [--runs N] [--seconds S] [--player BINARY]
+//   playback_cost [--runs N] [--seconds S] [--player BINARY] [--outputs-only]
 //
-// --player measures another build of the player in the same set-up.
+// --player measures another build of the player in the same set-up;
+// --outputs-only measures the two outputs alone.
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -21,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "library/song_database.h"
@@ -42,6 +49,26 @@ struct ProcessSample {
     double peakRssMiB = 0;
     int threads = 0;
 };
+
+// Context switches of every thread the process has now: each is the thread
+// waking (or being made to wait).
+long long ContextSwitches(qint64 pid) {
+    long long switches = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task) + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:") ||
+                line.startsWith("nonvoluntary_ctxt_switches:")) {
+                switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            }
+        }
+    }
+    return switches;
+}
 
 ProcessSample Sample(qint64 pid) {
     ProcessSample sample;
@@ -213,6 +240,105 @@ bool OnSessionBus(const QProcessEnvironment& environment) {
     return reply && reply->contains(QLatin1String("boolean true"));
 }
 
+// The indices of the sound server's playback streams now.
+QSet<QString> SinkInputs(const QProcessEnvironment& environment) {
+    QSet<QString> indices;
+    const auto listed = Run(QStringLiteral("pactl"),
+                            {QStringLiteral("list"), QStringLiteral("short"),
+                             QStringLiteral("sink-inputs")},
+                            environment);
+    for (const QString& line : listed.value_or(QString()).split(u'\n', Qt::SkipEmptyParts)) {
+        indices.insert(line.section(u'\t', 0, 0));
+    }
+    return indices;
+}
+
+struct OutputFigures {
+    double cpuPercent = -1;
+    double wakeUpsPerSecond = -1;
+    int streams = 0;  // the player's output streams seen while measured
+};
+
+// The player started afresh and measured for `seconds` once it plays; the
+// streams of other programs (`others`) are left out of its count.
+OutputFigures MeasureOnOutput(const QString& binary, const QProcessEnvironment& environment,
+                              const QSet<QString>& others, int seconds) {
+    OutputFigures figures;
+    QProcess player;
+    player.setProcessEnvironment(environment);
+    player.setStandardOutputFile(QProcess::nullDevice());
+    player.setStandardErrorFile(QProcess::nullDevice());
+    player.start(binary, {});
+    if (!player.waitForStarted(5000)) {
+        return figures;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(4));  // the song is playing
+    QSet<QString> streams;
+    const ProcessSample before = Sample(player.processId());
+    const long long switchesBefore = ContextSwitches(player.processId());
+    for (int second = 0; second < seconds; ++second) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        streams.unite(SinkInputs(environment).subtract(others));
+    }
+    const ProcessSample after = Sample(player.processId());
+    figures.cpuPercent = PercentOfCore(after.cpuSeconds - before.cpuSeconds, seconds);
+    figures.wakeUpsPerSecond =
+        static_cast<double>(ContextSwitches(player.processId()) - switchesBefore) / seconds;
+    figures.streams = static_cast<int>(streams.size());
+    // Without an event loop QProcess learns of the end only when asked to wait.
+    if (player.waitForFinished(1)) {
+        std::fprintf(stderr, "playback_cost: the player ended while measured (%s %d)\n",
+                     player.exitStatus() == QProcess::CrashExit ? "crash" : "exit code",
+                     player.exitCode());
+        return OutputFigures{};
+    }
+    player.kill();
+    player.waitForFinished(5000);
+    return figures;
+}
+
+// The player on a 20 ms output and on a two-second one, `runs` times each.
+void CompareOutputs(const QString& display, const QString& binary,
+                    const QProcessEnvironment& environment, int runs, int seconds) {
+    // A display server that loses its last client resets and refuses the
+    // next one for a moment: this connection stays between the players.
+    const MapWatcher keepsTheDisplay(display);
+    std::vector<double> shortCpu, shortWakeUps, shortStreams, longCpu, longWakeUps, longStreams;
+    for (int run = 0; run < runs; ++run) {
+        // Silence from another client that asks for 20 ms keeps the sink's
+        // blocks that short.
+        QProcess lowLatency;
+        lowLatency.setProcessEnvironment(environment);
+        lowLatency.start(QStringLiteral("pacat"),
+                         {QStringLiteral("--raw"), QStringLiteral("--latency-msec=20"),
+                          QStringLiteral("/dev/zero")});
+        lowLatency.waitForStarted(5000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const OutputFigures onShort =
+            MeasureOnOutput(binary, environment, SinkInputs(environment), seconds);
+        lowLatency.kill();
+        lowLatency.waitForFinished(5000);
+        shortCpu.push_back(onShort.cpuPercent);
+        shortWakeUps.push_back(onShort.wakeUpsPerSecond);
+        shortStreams.push_back(onShort.streams);
+
+        QProcessEnvironment longBlocks = environment;
+        longBlocks.insert(QStringLiteral("PULSE_LATENCY_MSEC"), QStringLiteral("4000"));
+        const OutputFigures onLong = MeasureOnOutput(binary, longBlocks, {}, seconds);
+        longCpu.push_back(onLong.cpuPercent);
+        longWakeUps.push_back(onLong.wakeUpsPerSecond);
+        longStreams.push_back(onLong.streams);
+    }
+    std::printf("\n  the player on two outputs, %d runs of %d s each\n", runs, seconds);
+    std::printf("  %-34s %9s %9s %9s\n", "", "min", "median", "max");
+    PrintRow("CPU, 20 ms output", shortCpu, "% of one core");
+    PrintRow("CPU, 2 s blocks", longCpu, "% of one core");
+    PrintRow("wake-ups, 20 ms output", shortWakeUps, "per second");
+    PrintRow("wake-ups, 2 s blocks", longWakeUps, "per second");
+    PrintRow("output streams, 20 ms output", shortStreams, "made while measured");
+    PrintRow("output streams, 2 s blocks", longStreams, "made while measured");
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -221,6 +347,7 @@ int main(int argc, char* argv[]) {
     int seconds = 60;
     QString playerBinary = QStringLiteral(TUNVELL_BINARY);
     const QStringList arguments = QCoreApplication::arguments();
+    const bool outputsOnly = arguments.contains(QLatin1String("--outputs-only"));
     for (int i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--runs"))
             runs = std::max(1, arguments[i + 1].toInt());
@@ -271,6 +398,10 @@ int main(int argc, char* argv[]) {
         "playback_cost: %d runs, %d s of playback each, 3-minute 44.1 kHz stereo MP3, "
         "spectrum visible, private session bus\n  player: %s\n\n",
         runs, seconds, qPrintable(playerBinary));
+    if (outputsOnly) {
+        CompareOutputs(display.Name(), binary, environment, runs, seconds);
+        return 0;
+    }
 
     // Reference: the display server with nothing to show.
     const ProcessSample idleBefore = Sample(display.ServerPid());
@@ -345,5 +476,6 @@ int main(int argc, char* argv[]) {
     std::printf("  %-34s %9.2f  MiB\n", "mpg123 resident memory", decoder.rssMiB);
     std::printf("  %-34s %9.2f  %% of one core\n", "Qt window with a 30 ms timer only",
                 timerOnly.cpuPercent);
+    CompareOutputs(display.Name(), binary, environment, runs, seconds);
     return 0;
 }

@@ -1,8 +1,44 @@
 #include "playback/engine/device_keeper.h"
 
 #include <algorithm>
+#include <condition_variable>
 
 namespace tunvell::engine {
+
+namespace {
+
+// Closes a muted device on a thread of its own and waits for it up to
+// `wait`; past that the thread is left to finish by itself, holding the
+// device (and with it SDL's audio subsystem) until its server lets go.
+void CloseWithin(std::unique_ptr<AudioDevice> device, std::chrono::milliseconds wait) {
+    struct Closing {
+        std::mutex mutex;
+        std::condition_variable closed;
+        bool done = false;
+    };
+    const auto closing = std::make_shared<Closing>();
+    std::thread closer([device = std::move(device), closing]() mutable {
+        device.reset();
+        AudioDevice::ReleaseThreadState();
+        {
+            const std::lock_guard lock(closing->mutex);
+            closing->done = true;
+        }
+        closing->closed.notify_all();
+    });
+    bool done = false;
+    {
+        std::unique_lock lock(closing->mutex);
+        done = closing->closed.wait_for(lock, wait, [&closing] { return closing->done; });
+    }
+    if (done) {
+        closer.join();
+    } else {
+        closer.detach();
+    }
+}
+
+}  // namespace
 
 std::chrono::milliseconds NextRetryWait(std::chrono::milliseconds previous) {
     return std::clamp(previous * 2, DeviceKeeper::FIRST_RETRY, DeviceKeeper::LONGEST_RETRY);
@@ -30,7 +66,10 @@ void DeviceKeeper::Stop() {
         sleep_.Stop();
         watch_.join();
     }
-    device_.reset();
+    if (device_) {
+        device_->Mute();
+        CloseWithin(std::move(device_), CLOSE_WAIT);
+    }
     deviceOpen_ = false;
 }
 
@@ -49,7 +88,9 @@ void DeviceKeeper::Watch() {
     std::chrono::milliseconds retryWait{0};
     Clock::time_point nextAttempt = Clock::now();
     while (sleep_.Sleep(WATCH_PERIOD)) {
-        if (device_ && device_->Lost(STALL)) {
+        if (device_ && device_->Lost()) {
+            // A lost device's backend no longer waits for its server, so
+            // the close is quick.
             device_.reset();
             {
                 const std::lock_guard lock(openMutex_);

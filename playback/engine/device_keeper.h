@@ -12,22 +12,24 @@
 namespace tunvell::engine {
 
 // Keeps the default output device open for the sources attached to it. A
-// watch thread notices a lost device (SDL gives it up, or it stops asking for
-// frames), closes it, tells the sources, and opens the default device again,
-// trying with growing waits for as long as there is none. Sources may be
-// attached while there is no device; they are heard once one opens.
+// watch thread notices a device the sound system has given up, closes it,
+// tells the sources, and opens the default device again, trying with growing
+// waits for as long as there is none. Silence from the callback is never
+// taken for a loss: an output may ask for audio in blocks seconds apart, and
+// a suspended one asks for nothing while the server still holds the stream.
+// Sources may be attached while there is no device; they are heard once one
+// opens.
 //
 // Threads: Start, Stop, Attach and Detach come from the user-interface
 // thread; the device itself belongs to the watch thread once it runs.
 class DeviceKeeper {
 public:
-    // How long a device may go without asking for frames before it counts as lost.
-    static constexpr std::chrono::milliseconds STALL{1000};
-    // How often the watch looks at the device.
+    // How often the watch asks SDL about the device.
     static constexpr std::chrono::milliseconds WATCH_PERIOD{250};
     // The waits between attempts to open a device: the first, and the longest.
     static constexpr std::chrono::milliseconds FIRST_RETRY{500};
     static constexpr std::chrono::milliseconds LONGEST_RETRY{5000};
+    static constexpr std::chrono::milliseconds CLOSE_WAIT{2000};
 
     DeviceKeeper() = default;
     ~DeviceKeeper();
@@ -37,7 +39,10 @@ public:
     // Opens the device if it can now and starts the watch; true when a device
     // is open. Calling it again while running only reports.
     bool Start();
-    // Ends the watch and closes the device; attached sources stay attached.
+    // Ends the watch and closes the device; attached sources stay attached
+    // and are never touched by the device again. A device whose server holds
+    // it without asking for audio (a suspended sink) cannot close until the
+    // server asks: past CLOSE_WAIT it is left to close on a thread of its own.
     void Stop();
     bool Running() const { return watch_.joinable(); }
 

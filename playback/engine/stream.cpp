@@ -14,11 +14,15 @@ namespace {
 constexpr std::int64_t DECODE_CHUNK_FRAMES = 4096;
 // Device frames moved from the converter to the ring at a time.
 constexpr std::int64_t CONVERT_CHUNK_FRAMES = 4096;
-// How far the worker decodes ahead: half a second of device frames.
-constexpr int FILL_SECONDS_DIVISOR = 2;
+// How far the worker decodes ahead, in milliseconds of device frames. Some
+// outputs take audio in blocks of two seconds at once (PulseAudio with no
+// other stream asking for low latency): the ring holds a whole block ready,
+// or the rest of it would go out as silence.
+constexpr int FILL_MS = 2500;
 // The spectrum's history reaches this far ahead of the heard position, which
-// covers all the worker decodes ahead (ring, converter and device buffer).
-constexpr int HISTORY_SECONDS = 2;
+// covers all the worker decodes ahead (ring and converter) and what the
+// device has taken but not played yet (up to a block).
+constexpr int HISTORY_SECONDS = 5;
 // While the ring is full enough the worker sleeps until about when half of it
 // will have been played, and then refills it. Each wake-up costs more than the
 // decoding it leads to, so it sleeps as long as it may, but never so long that
@@ -77,13 +81,14 @@ Stream::Stream(std::unique_ptr<Mpg123Decoder> decoder, std::unique_ptr<SampleCon
       channels_(decoder->Channels()),
       bytesPerFrame_(decoder->BytesPerFrame()),
       lengthFrames_(decoder->LengthFrames()),
-      fillTarget_(device.rate / FILL_SECONDS_DIVISOR),
+      fillTarget_(std::int64_t{device.rate} * FILL_MS / 1000),
       decoder_(std::move(decoder)),
       converter_(std::move(converter)),
       decoded_(static_cast<size_t>(DECODE_CHUNK_FRAMES * channels_)),
       converted_(static_cast<size_t>(CONVERT_CHUNK_FRAMES * device.channels)),
       history_(static_cast<std::int64_t>(rate_) * HISTORY_SECONDS + FFT_SIZE),
-      ring_(device.channels, 2 * fillTarget_) {}
+      ring_(device.channels, 2 * fillTarget_),
+      clock_(device.rate) {}
 
 Stream::~Stream() {
     sleep_.Stop();
@@ -107,19 +112,39 @@ bool Stream::Play(bool restart) {
         // Nothing is left to play from where it stands.
         return true;
     }
+    if (state_.load() != State::Playing) {
+        // Read by the audio thread once it sees Playing: its clock starts
+        // again from the held place.
+        playTurn_.fetch_add(1);
+    }
     state_.store(State::Playing);
     return true;
 }
 
 bool Stream::Pause() {
+    const std::lock_guard lock(positionMutex_);
+    if (state_.load() != State::Playing) {
+        return false;
+    }
+    Hold();
     State expected = State::Playing;
     return state_.compare_exchange_strong(expected, State::Paused);
 }
 
 bool Stream::Stop() {
     // The ring is kept: a later play goes on from where the stream stands.
+    const std::lock_guard lock(positionMutex_);
+    if (state_.load() == State::Playing) {
+        Hold();
+    }
     state_.store(State::Stopped);
     return true;
+}
+
+void Stream::Hold() {
+    const std::uint64_t heard = heardMark_.load(std::memory_order_acquire);
+    const std::int64_t frames = GenerationOf(heard) == generation_ ? HeardDeviceFrames(heard) : 0;
+    heldMark_.store(Pack(generation_, frames), std::memory_order_release);
 }
 
 int Stream::Activity() const {
@@ -138,7 +163,19 @@ std::int64_t Stream::LengthBytes() const {
     return lengthFrames_ * bytesPerFrame_;
 }
 
-std::int64_t Stream::HeardFrame(bool followClock) const {
+std::int64_t Stream::HeardDeviceFrames(std::uint64_t heard) const {
+    const std::uint64_t held = heldMark_.load(std::memory_order_acquire);
+    const std::int64_t heldFrames = GenerationOf(held) == generation_ ? CountOf(held) : 0;
+    // Stopped or paused, or playing again but not yet taken up by the audio
+    // thread: the place stands where it was left.
+    if (state_.load() != State::Playing ||
+        clockTurn_.load(std::memory_order_acquire) != playTurn_.load()) {
+        return heldFrames;
+    }
+    return clock_.At(CountOf(heard), NowNs());
+}
+
+std::int64_t Stream::HeardFrame() const {
     const std::uint64_t heard = heardMark_.load(std::memory_order_acquire);
     // A file cut short ends before its length.
     const std::int64_t last = exhausted_ ? std::min(endFrame_, lengthFrames_) : lengthFrames_;
@@ -149,22 +186,13 @@ std::int64_t Stream::HeardFrame(bool followClock) const {
     if ((heard & END_HEARD_BIT) != 0) {
         return last;
     }
-    // The newest frames mixed are still in the device's buffer.
-    std::int64_t heardDeviceFrames = CountOf(heard) - device_.latencyFrames;
-    if (followClock) {
-        // Between callbacks the device plays the newest buffer out, so the
-        // spectrum's window moves on at every look rather than once per buffer.
-        const std::chrono::nanoseconds sinceMix(NowNs() - lastMixNs_.load());
-        heardDeviceFrames += FramesPlayedSince(sinceMix, device_);
-    }
-    const std::int64_t frame =
-        baseFrame_ + std::max<std::int64_t>(0, heardDeviceFrames) * rate_ / device_.rate;
+    const std::int64_t frame = baseFrame_ + HeardDeviceFrames(heard) * rate_ / device_.rate;
     return std::min(frame, last);
 }
 
 std::int64_t Stream::HeardBytes() const {
     const std::lock_guard lock(positionMutex_);
-    return HeardFrame(false) * bytesPerFrame_;
+    return HeardFrame() * bytesPerFrame_;
 }
 
 bool Stream::SeekBytes(std::int64_t bytes) {
@@ -213,34 +241,56 @@ void Stream::DeviceLost() {
             ((heard & END_HEARD_BIT) != 0 || CountOf(heard) == 0)) {
             return;  // ended, or nothing sent since the last seek
         }
-        frame = HeardFrame(false);
+        frame = HeardFrame();
     }
     SeekFrame(frame);
 }
 
 bool Stream::CopyHeard(std::span<float, FFT_SIZE> out) const {
-    if (everMixed_.load() <= device_.latencyFrames || EndHeard()) {
+    if (everMixed_.load() == 0 || EndHeard()) {
         return false;
     }
     const std::lock_guard lock(positionMutex_);
-    history_.CopyEndingAt(HeardFrame(true), out);
+    history_.CopyEndingAt(HeardFrame(), out);
     return true;
 }
 
 void Stream::MixInto(std::span<float> out) {
+    const std::int64_t now = NowNs();
     const std::uint64_t seek = seekMark_.load(std::memory_order_acquire);
     if (GenerationOf(seek) != mixGeneration_) {
         ring_.DropTo(CountOf(seek));
         mixGeneration_ = GenerationOf(seek);
         mixedFrames_ = 0;
         tailFrames_ = 0;
-        endHeard_ = false;
+        clockRunning_ = false;
         heardMark_.store(Pack(mixGeneration_, 0), std::memory_order_release);
     }
     if (state_.load(std::memory_order_acquire) != State::Playing) {
         return;
     }
-    lastMixNs_.store(NowNs(), std::memory_order_relaxed);
+    const std::uint32_t turn = playTurn_.load(std::memory_order_acquire);
+    std::int64_t heardNow = 0;
+    if (!clockRunning_ || turn != mixTurn_) {
+        // Playing from a seek, or again after a pause or stop: from the place
+        // held, which belongs to this seek only if no seek came since.
+        const std::uint64_t held = heldMark_.load(std::memory_order_acquire);
+        heardNow = GenerationOf(held) == mixGeneration_ ? CountOf(held) : 0;
+        clock_.Start(heardNow, now);
+        clockRunning_ = true;
+        mixTurn_ = turn;
+        clockTurn_.store(turn, std::memory_order_release);
+    } else {
+        heardNow = clock_.Request(mixedFrames_, now);
+    }
+    if (tailFrames_ > 0 && heardNow >= mixedFrames_ - tailFrames_) {
+        // The file is over and its last sound has been heard.
+        State playing = State::Playing;
+        state_.compare_exchange_strong(playing, State::Stopped);
+        heardMark_.store(Pack(mixGeneration_, mixedFrames_) | END_HEARD_BIT,
+                         std::memory_order_release);
+        return;
+    }
     // Read before the ring: once the worker says the file is exhausted, every
     // frame of it is visible in the ring.
     const bool exhausted =
@@ -260,21 +310,15 @@ void Stream::MixInto(std::span<float> out) {
     mixedFrames_ += taken;
     std::int64_t mixed = taken;
     if (taken < wanted && exhausted) {
-        // The file is over: count the silence until its last sound has left
-        // the device, then the stream stops.
+        // The file is over: the silence after it counts as played, so that
+        // the clock can tell when its last sound has been heard.
         const std::int64_t silent = wanted - taken;
         mixedFrames_ += silent;
         tailFrames_ += silent;
         mixed += silent;
-        if (tailFrames_ >= device_.latencyFrames) {
-            endHeard_ = true;
-            State playing = State::Playing;
-            state_.compare_exchange_strong(playing, State::Stopped);
-        }
     }
     everMixed_.fetch_add(mixed, std::memory_order_relaxed);
-    heardMark_.store(Pack(mixGeneration_, mixedFrames_) | (endHeard_ ? END_HEARD_BIT : 0),
-                     std::memory_order_release);
+    heardMark_.store(Pack(mixGeneration_, mixedFrames_), std::memory_order_release);
 }
 
 void Stream::DecodeLoop() {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -12,6 +13,7 @@
 
 #include "playback/engine/device_format.h"
 #include "playback/engine/frame_ring.h"
+#include "playback/engine/heard_clock.h"
 #include "playback/engine/heard_history.h"
 #include "playback/engine/mix_list.h"
 #include "playback/engine/mpg123_decoder.h"
@@ -69,9 +71,14 @@ private:
     // Moves the decoder to `frame` and has the audio thread drop what it has
     // not played yet.
     bool SeekFrame(std::int64_t frame);
-    // The file frame heard now; followClock moves on between callbacks as
-    // the device plays its buffer out. Needs positionMutex_.
-    std::int64_t HeardFrame(bool followClock) const;
+    // The file frame heard now. Needs positionMutex_.
+    std::int64_t HeardFrame() const;
+    // Device frames heard since the last seek, given the audio thread's
+    // mark of that seek. Needs positionMutex_.
+    std::int64_t HeardDeviceFrames(std::uint64_t heard) const;
+    // Keeps the place heard now for while the stream does not play. Needs
+    // positionMutex_.
+    void Hold();
     bool EndHeard() const;
     void DecodeLoop();
     // One piece of decoding work; false when there was nothing to do.
@@ -131,16 +138,27 @@ private:
     // Written by the audio thread: the generation it plays, whether the end
     // has been heard, and the device frames mixed since the seek (see Pack).
     std::atomic<std::uint64_t> heardMark_{0};
-    // Written by the audio thread: device frames mixed in the stream's life,
-    // and when it last mixed (steady-clock nanoseconds).
+    // Written by the audio thread: device frames mixed in the stream's life.
     std::atomic<std::int64_t> everMixed_{0};
-    std::atomic<std::int64_t> lastMixNs_{0};
+    // Written by the user-interface thread when the stream stops playing:
+    // the seek generation and the device frames heard since that seek (see
+    // Pack). Where the heard place stands until the device plays again.
+    std::atomic<std::uint64_t> heldMark_{0};
+    // Counts the user-interface thread's turns to Playing; the audio thread
+    // starts the heard clock afresh on each, and says in clockTurn_ which
+    // turn its clock follows.
+    std::atomic<std::uint32_t> playTurn_{0};
+    std::atomic<std::uint32_t> clockTurn_{std::numeric_limits<std::uint32_t>::max()};
+    // Device frames heard since the seek: started and moved on by the audio
+    // thread, read by the user-interface thread.
+    HeardClock clock_;
 
     // The audio thread's own.
     std::uint16_t mixGeneration_ = 0;
     std::int64_t mixedFrames_ = 0;  // device frames mixed since the seek
     std::int64_t tailFrames_ = 0;   // silent device frames mixed after the end
-    bool endHeard_ = false;
+    bool clockRunning_ = false;  // the clock follows this seek and mixTurn_
+    std::uint32_t mixTurn_ = 0;
 
     // Wakes the worker early, and ends it.
     WorkerSleep sleep_;

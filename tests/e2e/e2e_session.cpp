@@ -287,14 +287,16 @@ Recorder::~Recorder() {
     StopProcess(parec_);
 }
 
-bool Recorder::Start(const QProcessEnvironment& environment, const QString& file) {
+bool Recorder::Start(const QProcessEnvironment& environment, const QString& file,
+                     const Options& options) {
     file_ = file;
     parec_.setProcessEnvironment(environment);
     parec_.setStandardOutputFile(file);
     parec_.start(QStringLiteral("parec"),
-                 {QStringLiteral("-d"), QStringLiteral("nullsink.monitor"), QStringLiteral("--raw"),
+                 {QStringLiteral("-d"), options.source, QStringLiteral("--raw"),
                   QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
-                  QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20")});
+                  QStringLiteral("--channels=2"),
+                  QStringLiteral("--latency-msec=%1").arg(options.latencyMs)});
     return parec_.waitForStarted(5000);
 }
 

@@ -127,8 +127,20 @@ QProcessEnvironment ClientEnvironment(const VirtualDisplay& display, const Sound
 // Records what the null sink plays, as 16-bit stereo at 44100 Hz.
 class Recorder {
 public:
+    struct Options {
+        // The monitor of the sink to hear.
+        QString source = QStringLiteral("nullsink.monitor");
+        // A recorder asking for a short latency makes the sink render in
+        // short blocks too; a long one leaves the sink as the player has it.
+        int latencyMs = 20;
+    };
+
     ~Recorder();
-    bool Start(const QProcessEnvironment& environment, const QString& file);
+    bool Start(const QProcessEnvironment& environment, const QString& file) {
+        return Start(environment, file, Options{});
+    }
+    bool Start(const QProcessEnvironment& environment, const QString& file,
+               const Options& options);
     // Stops and returns the left channel as floats in -1..1.
     std::vector<float> Stop();
 
