@@ -63,7 +63,7 @@ void Transport::AdvanceAtRandom() {
     if (IsTemporaryItem(itemText)) {
         StartStream(TemporarySongPath(c_.songList, drawn), false);
         SelectIndex(c_.songList, drawn);
-        ShowPlayingTitle(SongTitle(itemText), STARTED_BY_TICK_PREFIX);
+        ShowPlaying(itemText, STARTED_BY_TICK_PREFIX);
         return;
     }
     const SongLookup lookup = LookupSongPath(SONG_DATABASE_NAME, itemText, TICK_STORE_WAIT_MS);
@@ -78,7 +78,7 @@ void Transport::AdvanceAtRandom() {
     }
     StartStream(lookup.path, false);
     SelectIndex(c_.songList, drawn);
-    ShowPlayingTitle(SongTitle(itemText), STARTED_BY_TICK_PREFIX);
+    ShowPlaying(itemText, STARTED_BY_TICK_PREFIX);
     state_.pathFound = true;
 }
 
@@ -117,7 +117,7 @@ void Transport::AdvanceInLoop() {
         StartStream(lookup.path, false);
         state_.pathFound = true;
     }
-    ShowPlayingTitle(SongTitle(itemText), STARTED_BY_TICK_PREFIX);
+    ShowPlaying(itemText, STARTED_BY_TICK_PREFIX);
     state_.nowPlayingText = itemText;
     if (nothingSelected) {
         SelectIndex(c_.songList, 0);

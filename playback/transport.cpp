@@ -31,6 +31,7 @@ Transport::Transport(TransportControls controls, PlayerState& state, AudioOutput
     : c_(controls), state_(state), audio_(audio), prompts_(prompts), random_(random) {}
 
 void Transport::StartStream(const SongPath& path, bool reportFailure) {
+    startedPath_ = path;
     state_.currentStream = IsOpenablePath(path) ? audio_.StreamCreateFile(path) : 0;
     if (reportFailure && state_.currentStream == 0) {
         // The song still counts as started: the tick finds nothing playing and
@@ -57,7 +58,7 @@ void Transport::PlaySelectedSong() {
         if (c_.progressTimer.Period() != PROGRESS_PERIOD_MS) {
             c_.progressTimer.SetPeriod(PROGRESS_PERIOD_MS);
         }
-        ShowPlayingTitle(SongTitle(itemText), STARTED_BY_USER_PREFIX);
+        ShowPlaying(itemText, STARTED_BY_USER_PREFIX);
         state_.nowPlayingText = itemText;
         return;
     }
@@ -68,7 +69,7 @@ void Transport::PlaySelectedSong() {
         if (c_.progressTimer.Period() != PROGRESS_PERIOD_MS) {
             c_.progressTimer.SetPeriod(PROGRESS_PERIOD_MS);
         }
-        ShowPlayingTitle(SongTitle(itemText), STARTED_BY_USER_PREFIX);
+        ShowPlaying(itemText, STARTED_BY_USER_PREFIX);
         state_.nowPlayingText = itemText;
         state_.pathFound = true;
         return;
@@ -165,9 +166,28 @@ void Transport::DeleteSelectedItem() {
     DeleteItem(c_.songList, SelectedIndex(c_.songList));
 }
 
-void Transport::ShowPlayingTitle(const QString& title, const QString& statusPrefix) {
+void Transport::ShowPlaying(const QString& itemText, const QString& statusPrefix) {
+    const QString title = SongTitle(itemText);
     c_.nowPlaying.setText(title);
     c_.statusBar.SetPartText(NOW_PLAYING_STATUS_PART, statusPrefix + title);
+    if (songStarted_) {
+        songStarted_(itemText, startedPath_);
+    }
+}
+
+void Transport::SetSongStartedListener(SongStartedListener listener) {
+    songStarted_ = std::move(listener);
+}
+
+bool Transport::SeekToBytes(std::int64_t bytes) {
+    if (!audio_.ChannelSetPosition(state_.currentStream, bytes)) {
+        return false;
+    }
+    // Left alone under the user's hand, as the progress tick leaves it.
+    if (!c_.progress.isSliderDown()) {
+        SetProgressPosition(BytesToSliderSteps(audio_.ChannelGetPosition(state_.currentStream)));
+    }
+    return true;
 }
 
 void Transport::SetPlayingLook() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include <QString>
 
 #include "core/prompts.h"
@@ -54,6 +57,17 @@ public:
     void ProgressTick();
     void RemoveMissingSong(const QString& itemText);
 
+    // A seek from outside the window: to the exact byte asked for, which the
+    // slider's steps would round; the slider then shows the nearest step.
+    // False when the stream refused the place.
+    bool SeekToBytes(std::int64_t bytes);
+
+    // Told of every song started, by the user or by the automatic advance,
+    // once its title shows: the item it came from and the file it tried to
+    // open (a file that failed to open still counts as started).
+    using SongStartedListener = std::function<void(const QString& itemText, const SongPath& path)>;
+    void SetSongStartedListener(SongStartedListener listener);
+
 private:
     // Selects the item after (step +1) or before (step -1) the first item that
     // carries the selected text, wrapping at the ends, and starts it.
@@ -63,7 +77,8 @@ private:
     void DeleteSelectedItem();
     // The store could not be read: said in the status bar, tried again next tick.
     void NoteStoreInUse();
-    void ShowPlayingTitle(const QString& title, const QString& statusPrefix);
+    // Shows the item's title as the song now playing and tells the listener.
+    void ShowPlaying(const QString& itemText, const QString& statusPrefix);
     void SetPlayingLook();
     void SetProgressMaximum(int steps);
     void SetProgressPosition(int steps);
@@ -76,6 +91,8 @@ private:
     Prompts& prompts_;
     RandomSource& random_;
     int openBoxes_ = 0;
+    SongPath startedPath_;
+    SongStartedListener songStarted_;
 };
 
 }  // namespace tunvell

@@ -1,8 +1,15 @@
 #include "app/desktop_bus/audio_watch.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace tunvell {
 
-AudioWatch::AudioWatch(AudioOutput& output) : output_(output) {}
+AudioWatch::AudioWatch(AudioOutput& output) : output_(output) {
+    endTimer_.setSingleShot(true);
+    endTimer_.setTimerType(Qt::CoarseTimer);
+    connect(&endTimer_, &QTimer::timeout, this, &AudioWatch::LookForEnd);
+}
 
 bool AudioWatch::Init() {
     return output_.Init();
@@ -10,6 +17,7 @@ bool AudioWatch::Init() {
 
 void AudioWatch::Free() {
     output_.Free();
+    WatchEnd(0);
     Q_EMIT changed();
 }
 
@@ -20,38 +28,42 @@ bool AudioWatch::Changed(bool result) {
 
 StreamHandle AudioWatch::StreamCreateFile(const std::filesystem::path& path) {
     const StreamHandle handle = output_.StreamCreateFile(path);
-    openedPath_ = path;
-    ++songsOpened_;
     Q_EMIT changed();
     return handle;
 }
 
 bool AudioWatch::StreamFree(StreamHandle handle) {
-    return Changed(output_.StreamFree(handle));
+    const bool freed = output_.StreamFree(handle);
+    if (handle == playing_) {
+        WatchEnd(0);
+    }
+    return Changed(freed);
 }
 
 bool AudioWatch::ChannelPlay(StreamHandle handle, bool restart) {
-    return Changed(output_.ChannelPlay(handle, restart));
+    const bool played = output_.ChannelPlay(handle, restart);
+    WatchEnd(handle);
+    return Changed(played);
 }
 
 bool AudioWatch::ChannelPause(StreamHandle handle) {
-    return Changed(output_.ChannelPause(handle));
+    const bool paused = output_.ChannelPause(handle);
+    if (handle == playing_) {
+        WatchEnd(handle);
+    }
+    return Changed(paused);
 }
 
 bool AudioWatch::ChannelStop(StreamHandle handle) {
-    return Changed(output_.ChannelStop(handle));
+    const bool stopped = output_.ChannelStop(handle);
+    if (handle == playing_) {
+        WatchEnd(handle);
+    }
+    return Changed(stopped);
 }
 
 int AudioWatch::ChannelIsActive(StreamHandle handle) {
-    // The progress tick asks this every second while a song plays: that
-    // question is what notices a song that ended by itself, at no extra cost.
-    const int activity = output_.ChannelIsActive(handle);
-    if (handle != askedHandle_ || activity != askedActivity_) {
-        askedHandle_ = handle;
-        askedActivity_ = activity;
-        Q_EMIT changed();
-    }
-    return activity;
+    return output_.ChannelIsActive(handle);
 }
 
 std::int64_t AudioWatch::ChannelGetLength(StreamHandle handle) {
@@ -67,16 +79,54 @@ std::int64_t AudioWatch::ChannelBytesPerSecond(StreamHandle handle) {
 }
 
 bool AudioWatch::ChannelSetPosition(StreamHandle handle, std::int64_t bytes) {
-    const bool moved = output_.ChannelSetPosition(handle, bytes);
-    if (moved) {
-        Q_EMIT positionSet(bytes);
+    if (!output_.ChannelSetPosition(handle, bytes)) {
+        return false;
     }
-    return moved;
+    // The output may move to the start of the sample that holds the byte.
+    const std::int64_t reached = output_.ChannelGetPosition(handle);
+    if (handle == playing_) {
+        WatchEnd(handle);
+    }
+    Q_EMIT positionSet(reached >= 0 ? reached : bytes);
+    return true;
 }
 
 int AudioWatch::ChannelGetData(StreamHandle handle,
                                std::span<float, FFT_MAGNITUDE_COUNT> magnitudes) {
     return output_.ChannelGetData(handle, magnitudes);
+}
+
+void AudioWatch::WatchEnd(StreamHandle handle, std::chrono::milliseconds margin) {
+    if (handle == 0 || output_.ChannelIsActive(handle) != ACTIVE_PLAYING) {
+        playing_ = 0;
+        endTimer_.stop();
+        return;
+    }
+    playing_ = handle;
+    margin_ = margin;
+    const std::int64_t length = output_.ChannelGetLength(handle);
+    const std::int64_t heard = output_.ChannelGetPosition(handle);
+    const std::int64_t perSecond = output_.ChannelBytesPerSecond(handle);
+    std::int64_t wait = margin.count();
+    if (length > heard && heard >= 0 && perSecond > 0) {
+        // Capped at what a timer takes: about 24 days.
+        const double rest = static_cast<double>(length - heard) * 1000.0 /
+                            static_cast<double>(perSecond);
+        wait += static_cast<std::int64_t>(
+            std::min(rest, static_cast<double>(std::numeric_limits<int>::max() / 2)));
+    }
+    endTimer_.start(std::chrono::milliseconds(wait));
+}
+
+void AudioWatch::LookForEnd() {
+    const StreamHandle handle = playing_;
+    if (output_.ChannelIsActive(handle) == ACTIVE_PLAYING) {
+        // What is heard lags behind what was sent: wait for the rest again.
+        WatchEnd(handle, std::min(margin_ * 2, LONGEST_MARGIN));
+        return;
+    }
+    playing_ = 0;
+    Q_EMIT changed();
 }
 
 }  // namespace tunvell

@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QDBusError>
-#include <QDBusMessage>
+#include <QApplication>
+#include <QDBusObjectPath>
+#include <QEvent>
 #include <QListWidget>
-#include <QPushButton>
 #include <QSlider>
 
 #include "app/desktop_bus/audio_watch.h"
+#include "app/desktop_bus/media_player_object.h"
 #include "app/desktop_bus/media_values.h"
-#include "app/desktop_bus/mpris_adaptors.h"
 #include "app/main_window.h"
 #include "app/main_window_controls.h"
 #include "app/shell.h"
 #include "app/tray_menu.h"
 #include "core/player_state.h"
-#include "playback/transport_texts.h"
+#include "playback/transport.h"
 #include "volume/volume_control.h"
 
 namespace tunvell {
@@ -25,16 +25,16 @@ namespace tunvell {
 namespace {
 
 const QString PROPERTIES_INTERFACE = QStringLiteral("org.freedesktop.DBus.Properties");
-// Outside /org/mpris, which is kept for the paths the protocol itself names.
-const QString TRACK_PATH_PREFIX = QStringLiteral("/org/tunvell/Track/");
+const QString A_DIALOG_IS_OPEN = QStringLiteral("a dialog is open");
 
 }  // namespace
 
 DesktopBus::DesktopBus(MainWindow& window, AudioWatch& audio, QDBusConnection connection)
-    : window_(window), audio_(audio), connection_(std::move(connection)) {
-    new MediaPlayerAdaptor(*this);
-    player_ = new PlayerAdaptor(*this);
-}
+    : window_(window),
+      audio_(audio),
+      connection_(std::move(connection)),
+      state_(window, audio),
+      object_(std::make_unique<MediaPlayerObject>(*this)) {}
 
 DesktopBus::~DesktopBus() {
     Detach();
@@ -44,7 +44,7 @@ bool DesktopBus::Attach() {
     if (attached_ || !connection_.isConnected()) {
         return attached_;
     }
-    if (!connection_.registerObject(MEDIA_PLAYER_PATH, this)) {
+    if (!connection_.registerVirtualObject(MEDIA_PLAYER_PATH, object_.get())) {
         return false;
     }
     if (!connection_.registerService(MEDIA_PLAYER_SERVICE)) {
@@ -52,16 +52,26 @@ bool DesktopBus::Attach() {
         return false;
     }
     attached_ = true;
-    announced_ = PlayerProperties();
+    announced_ = AnnouncedProperties();
 
+    window_.TransportHandlers().SetSongStartedListener(
+        [this](const QString& itemText, const SongPath& path) {
+            state_.SongStarted(itemText, path);
+            AnnounceLater();
+        });
     connect(&audio_, &AudioWatch::changed, this, &DesktopBus::AnnounceLater);
     connect(&audio_, &AudioWatch::positionSet, this, &DesktopBus::AnnounceSeek);
     Ui::MainWindow& controls = window_.Controls();
     connect(controls.滑块条2, &QSlider::valueChanged, this, &DesktopBus::AnnounceLater);
-    const QAbstractItemModel* songs = controls.列表框歌曲->model();
-    connect(songs, &QAbstractItemModel::rowsInserted, this, &DesktopBus::AnnounceLater);
-    connect(songs, &QAbstractItemModel::rowsRemoved, this, &DesktopBus::AnnounceLater);
-    connect(songs, &QAbstractItemModel::modelReset, this, &DesktopBus::AnnounceLater);
+    QListWidget& songs = *controls.列表框歌曲;
+    connect(&songs, &QListWidget::itemSelectionChanged, this, &DesktopBus::AnnounceLater);
+    const QAbstractItemModel* model = songs.model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, &DesktopBus::AnnounceLater);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &DesktopBus::AnnounceLater);
+    connect(model, &QAbstractItemModel::modelReset, this, &DesktopBus::AnnounceLater);
+    connect(model, &QAbstractItemModel::dataChanged, this, &DesktopBus::AnnounceLater);
+    // A modal window blocks the main window: the commands' Can... change.
+    window_.installEventFilter(this);
     // A new instance may take the name as soon as this one's window is gone.
     connect(&window_, &MainWindow::windowDestroyed, this, &DesktopBus::Detach);
     return true;
@@ -72,167 +82,195 @@ void DesktopBus::Detach() {
         return;
     }
     attached_ = false;
+    window_.TransportHandlers().SetSongStartedListener({});
+    window_.removeEventFilter(this);
     disconnect(&audio_, nullptr, this, nullptr);
     connection_.unregisterService(MEDIA_PLAYER_SERVICE);
     connection_.unregisterObject(MEDIA_PLAYER_PATH);
 }
 
-QString DesktopBus::PlaybackStatus() const {
-    switch (audio_.ChannelIsActive(window_.Collaborators().state.currentStream)) {
-        case ACTIVE_PLAYING:
-            return QStringLiteral("Playing");
-        case ACTIVE_PAUSED:
-            return QStringLiteral("Paused");
-        default:
-            return QStringLiteral("Stopped");
+bool DesktopBus::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_ &&
+        (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked)) {
+        AnnounceLater();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void DesktopBus::Answer(const QDBusMessage& call) {
+    // Sent now, before the handler runs: the bus's own thread delivers it
+    // even while a box of that handler waits for the user.
+    call.setDelayedReply(true);
+    connection_.send(call.createReply());
+}
+
+void DesktopBus::Refuse(const QDBusMessage& call, const QString& error, const QString& why) {
+    call.setDelayedReply(true);
+    connection_.send(call.createErrorReply(error, why));
+}
+
+void DesktopBus::Run(Command command, const QDBusMessage& call) {
+    if (command == Command::Raise) {
+        Answer(call);
+        RaiseWindow();
+        return;
+    }
+    // Run inside a modal window's wait, a handler would meet the player half
+    // way through another; kept for later, it would surprise the user when
+    // the window closes. So it does not run at all.
+    if (MediaState::ModalWindowOpen()) {
+        Refuse(call, ERROR_BUSY, A_DIALOG_IS_OPEN);
+        return;
+    }
+    Transport& transport = window_.TransportHandlers();
+    switch (command) {
+        case Command::Raise:
+            break;
+        case Command::Quit:
+            Answer(call);
+            ExitPlayer(window_);
+            return;
+        case Command::Play:
+        case Command::PlayPause: {
+            const bool toggles = state_.StreamPlaying() || state_.StreamPaused();
+            if (!toggles && !state_.CanPlay()) {
+                // The play button would open the file dialog on an empty list.
+                Refuse(call, ERROR_NOTHING_TO_PLAY,
+                       state_.HasSongs()
+                           ? QStringLiteral("no song is selected and the play mode picks none")
+                           : QStringLiteral("the song list is empty"));
+                return;
+            }
+            Answer(call);
+            if (command == Command::PlayPause || state_.Status() != Playback::Playing) {
+                transport.TogglePlayPause();
+            }
+            break;
+        }
+        case Command::Pause:
+            Answer(call);
+            if (state_.StreamPlaying()) {
+                transport.TogglePlayPause();
+            }
+            break;
+        case Command::Stop:
+            Answer(call);
+            transport.StopPlayback();
+            break;
+        case Command::Next:
+        case Command::Previous:
+            if (!state_.CanGoNext()) {
+                Refuse(call, ERROR_NO_SELECTION, QStringLiteral("no song is selected"));
+                return;
+            }
+            Answer(call);
+            if (command == Command::Next) {
+                transport.PlayNext();
+            } else {
+                transport.PlayPrevious();
+            }
+            break;
+    }
+    AnnounceLater();
+}
+
+void DesktopBus::Seek(std::int64_t offset, const QDBusMessage& call) {
+    if (MediaState::ModalWindowOpen()) {
+        Refuse(call, ERROR_BUSY, A_DIALOG_IS_OPEN);
+        return;
+    }
+    if (!state_.CanSeek()) {
+        Refuse(call, ERROR_NOT_SEEKABLE, QStringLiteral("no song is playing or paused"));
+        return;
+    }
+    Answer(call);
+    MoveTo(std::max<std::int64_t>(0, SaturatingAdd(state_.Position(), offset)), true);
+}
+
+void DesktopBus::SetPosition(const QString& track, std::int64_t position,
+                             const QDBusMessage& call) {
+    if (MediaState::ModalWindowOpen()) {
+        Refuse(call, ERROR_BUSY, A_DIALOG_IS_OPEN);
+        return;
+    }
+    if (!state_.CanSeek()) {
+        Refuse(call, ERROR_NOT_SEEKABLE, QStringLiteral("no song is playing or paused"));
+        return;
+    }
+    Answer(call);
+    // A desktop may still hold the id of a song that has since changed; a
+    // place before the start is no place.
+    if (track == state_.TrackId() && position >= 0) {
+        MoveTo(position, false);
     }
 }
 
-QString DesktopBus::TrackId() const {
-    // A new id for every song started, even the same file again.
-    const int song = audio_.SongsOpened();
-    return song == 0 ? NO_TRACK_PATH : TRACK_PATH_PREFIX + QString::number(song);
-}
-
-QVariantMap DesktopBus::Metadata() const {
-    QVariantMap metadata;
-    metadata.insert(QStringLiteral("mpris:trackid"),
-                    QVariant::fromValue(QDBusObjectPath(TrackId())));
-    metadata.insert(QStringLiteral("xesam:title"), window_.Controls().透明标签当前播放->text());
-    if (audio_.SongsOpened() > 0) {
-        metadata.insert(QStringLiteral("xesam:url"), FileUri(audio_.OpenedPath()));
-        const std::int64_t length =
-            audio_.ChannelGetLength(window_.Collaborators().state.currentStream);
-        if (length >= 0) {
-            metadata.insert(
-                QStringLiteral("mpris:length"),
-                QVariant::fromValue(qlonglong{BytesToMicroseconds(length, BytesPerSecond())}));
+void DesktopBus::MoveTo(std::int64_t microseconds, bool pastEndIsNext) {
+    // The end itself is no place to play from: the song is over there.
+    if (microseconds >= state_.LengthMicroseconds()) {
+        if (pastEndIsNext) {
+            window_.TransportHandlers().PlayNext();
+            AnnounceLater();
         }
+        return;
     }
-    return metadata;
+    window_.TransportHandlers().SeekToBytes(
+        MicrosecondsToBytes(microseconds, state_.BytesPerSecond()));
 }
 
-double DesktopBus::Volume() const {
-    const QSlider& slider = *window_.Controls().滑块条2;
-    return SliderToVolume(slider.value(), slider.minimum(), slider.maximum());
-}
-
-std::int64_t DesktopBus::BytesPerSecond() const {
-    return audio_.ChannelBytesPerSecond(window_.Collaborators().state.currentStream);
-}
-
-qlonglong DesktopBus::Position() const {
-    const std::int64_t bytes =
-        audio_.ChannelGetPosition(window_.Collaborators().state.currentStream);
-    return bytes < 0 ? 0 : BytesToMicroseconds(bytes, BytesPerSecond());
-}
-
-bool DesktopBus::HasSongs() const {
-    return window_.Controls().列表框歌曲->count() > 0;
-}
-
-void DesktopBus::InTurn(std::function<void(MainWindow&)> command) {
-    commands_.Run([this, command = std::move(command)] {
-        // A command that waited may find the player already ended.
-        if (!window_.IsDestroyed()) {
-            command(window_);
-        }
-    });
-}
-
-void DesktopBus::Raise() {
-    InTurn([](MainWindow& window) { RestoreMainWindow(window); });
-}
-
-void DesktopBus::Quit() {
-    InTurn([](MainWindow& window) { ExitPlayer(window); });
-}
-
-void DesktopBus::PlayPause() {
-    InTurn([](MainWindow& window) { window.TransportHandlers().TogglePlayPause(); });
-}
-
-void DesktopBus::Play() {
-    InTurn([](MainWindow& window) {
-        if (window.Controls().按钮播放暂停->text() == PLAY_CAPTION) {
-            window.TransportHandlers().TogglePlayPause();
-        }
-    });
-}
-
-void DesktopBus::Pause() {
-    InTurn([this](MainWindow& window) {
-        if (audio_.ChannelIsActive(window.Collaborators().state.currentStream) == ACTIVE_PLAYING) {
-            window.TransportHandlers().TogglePlayPause();
-        }
-    });
-}
-
-void DesktopBus::Stop() {
-    InTurn([](MainWindow& window) { window.TransportHandlers().StopPlayback(); });
-}
-
-void DesktopBus::Next() {
-    InTurn([](MainWindow& window) { window.TransportHandlers().PlayNext(); });
-}
-
-void DesktopBus::Previous() {
-    InTurn([](MainWindow& window) { window.TransportHandlers().PlayPrevious(); });
-}
-
-void DesktopBus::Seek(qlonglong offset) {
-    InTurn([this, offset](MainWindow&) { SeekTo(Position() + offset); });
-}
-
-void DesktopBus::SetPosition(const QDBusObjectPath& track, qlonglong position) {
-    InTurn([this, track = track.path(), position](MainWindow&) {
-        // The desktop may still hold the id of a song that has since changed.
-        if (track == TrackId()) {
-            SeekTo(position);
-        }
-    });
-}
-
-void DesktopBus::SeekTo(std::int64_t microseconds) {
-    // As the user's move of the slider: to the nearest step, which the slider
-    // keeps within its range, and then the slider's own handler.
-    window_.Controls().滑块条1->setValue(
-        BytesToSliderSteps(MicrosecondsToBytes(microseconds, BytesPerSecond())));
-    window_.TransportHandlers().SeekToSliderPosition();
+void DesktopBus::RaiseWindow() {
+    RestoreMainWindow(window_);
+    // The window a modal one blocks is of no use alone: its dialog comes too.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->show();
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 void DesktopBus::SetVolume(double volume) {
     if (std::isnan(volume)) {
         return;
     }
-    InTurn([volume](MainWindow& window) {
-        QSlider& slider = *window.Controls().滑块条2;
-        slider.setValue(VolumeToSlider(volume, slider.minimum(), slider.maximum()));
-        SetVolumeFromSlider(slider, window.Collaborators().mixer);
-    });
+    QSlider& slider = *window_.Controls().滑块条2;
+    slider.setValue(VolumeToSlider(volume, slider.minimum(), slider.maximum()));
+    SetVolumeFromSlider(slider, window_.Collaborators().mixer);
 }
 
-void DesktopBus::Refuse(const QDBusMessage& call, const QString& reason) {
-    call.setDelayedReply(true);
-    connection_.send(call.createErrorReply(QDBusError::NotSupported, reason));
+QVariantMap DesktopBus::RootProperties() const {
+    return {{QStringLiteral("CanQuit"), true},
+            {QStringLiteral("CanRaise"), true},
+            {QStringLiteral("HasTrackList"), false},
+            {QStringLiteral("Identity"), QStringLiteral("Tunvell")},
+            {QStringLiteral("DesktopEntry"), QStringLiteral("tunvell")},
+            {QStringLiteral("SupportedUriSchemes"), QStringList()},
+            {QStringLiteral("SupportedMimeTypes"), QStringList()}};
+}
+
+QVariantMap DesktopBus::AnnouncedProperties() const {
+    return {{QStringLiteral("PlaybackStatus"), state_.StatusName()},
+            {QStringLiteral("Metadata"), state_.Metadata()},
+            {QStringLiteral("Volume"), state_.Volume()},
+            {QStringLiteral("CanGoNext"), state_.CanGoNext()},
+            {QStringLiteral("CanGoPrevious"), state_.CanGoNext()},
+            {QStringLiteral("CanPlay"), state_.CanPlay()},
+            {QStringLiteral("CanPause"), state_.CanPause()},
+            {QStringLiteral("CanSeek"), state_.CanSeek()}};
 }
 
 QVariantMap DesktopBus::PlayerProperties() const {
-    // Position is never announced: the desktop reads it when it needs it.
-    const bool hasSongs = HasSongs();
-    return {{QStringLiteral("PlaybackStatus"), PlaybackStatus()},
-            {QStringLiteral("Metadata"), Metadata()},
-            {QStringLiteral("Volume"), Volume()},
-            {QStringLiteral("CanGoNext"), hasSongs},
-            {QStringLiteral("CanGoPrevious"), hasSongs},
-            {QStringLiteral("CanPlay"), hasSongs},
-            {QStringLiteral("CanPause"), hasSongs},
-            {QStringLiteral("CanSeek"), hasSongs}};
+    QVariantMap properties = AnnouncedProperties();
+    properties.insert(QStringLiteral("Position"), qlonglong{state_.Position()});
+    properties.insert(QStringLiteral("Rate"), 1.0);
+    properties.insert(QStringLiteral("MinimumRate"), 1.0);
+    properties.insert(QStringLiteral("MaximumRate"), 1.0);
+    properties.insert(QStringLiteral("CanControl"), true);
+    return properties;
 }
 
 void DesktopBus::AnnounceLater() {
     // One announcement after the handler that made the changes has finished,
-    // so that it tells what the window then shows.
+    // so that it tells where the player then stands.
     if (attached_ && !announceQueued_) {
         announceQueued_ = true;
         QMetaObject::invokeMethod(this, &DesktopBus::Announce, Qt::QueuedConnection);
@@ -240,11 +278,11 @@ void DesktopBus::AnnounceLater() {
 }
 
 void DesktopBus::Announce() {
-    const QVariantMap now = PlayerProperties();
     announceQueued_ = false;
     if (!attached_) {
         return;
     }
+    const QVariantMap now = AnnouncedProperties();
     QVariantMap changed;
     for (auto it = now.cbegin(); it != now.cend(); ++it) {
         if (announced_.value(it.key()) != it.value()) {
@@ -262,11 +300,13 @@ void DesktopBus::Announce() {
 }
 
 void DesktopBus::AnnounceSeek(std::int64_t bytes) {
-    // A place past the end is the end.
-    const std::int64_t length =
-        audio_.ChannelGetLength(window_.Collaborators().state.currentStream);
-    Q_EMIT player_->Seeked(
-        BytesToMicroseconds(length >= 0 ? std::min(bytes, length) : bytes, BytesPerSecond()));
+    if (!attached_) {
+        return;
+    }
+    QDBusMessage signal =
+        QDBusMessage::createSignal(MEDIA_PLAYER_PATH, MEDIA_PLAYER_INTERFACE, QStringLiteral("Seeked"));
+    signal << qlonglong{BytesToMicroseconds(bytes, state_.BytesPerSecond())};
+    connection_.send(signal);
 }
 
 std::unique_ptr<DesktopBus> OfferOnSessionBus(MainWindow& window, AudioWatch& audio) {

@@ -1,36 +1,47 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QObject>
 #include <QVariantMap>
 
-#include "app/desktop_bus/commands_in_turn.h"
+#include "app/desktop_bus/media_state.h"
 
 namespace tunvell {
 
 class AudioWatch;
 class MainWindow;
-class PlayerAdaptor;
+class MediaPlayerObject;
 
 inline const QString MEDIA_PLAYER_SERVICE = QStringLiteral("org.mpris.MediaPlayer2.tunvell");
 inline const QString MEDIA_PLAYER_PATH = QStringLiteral("/org/mpris/MediaPlayer2");
+inline const QString MEDIA_ROOT_INTERFACE = QStringLiteral("org.mpris.MediaPlayer2");
 inline const QString MEDIA_PLAYER_INTERFACE = QStringLiteral("org.mpris.MediaPlayer2.Player");
-// The track id before any song has been started.
-inline const QString NO_TRACK_PATH = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
+
+// The errors a command that cannot act now answers with.
+inline const QString ERROR_BUSY = QStringLiteral("org.mpris.MediaPlayer2.tunvell.Error.Busy");
+inline const QString ERROR_NOTHING_TO_PLAY =
+    QStringLiteral("org.mpris.MediaPlayer2.tunvell.Error.NothingToPlay");
+inline const QString ERROR_NO_SELECTION =
+    QStringLiteral("org.mpris.MediaPlayer2.tunvell.Error.NoSelection");
+inline const QString ERROR_NOT_SEEKABLE =
+    QStringLiteral("org.mpris.MediaPlayer2.tunvell.Error.NotSeekable");
 
 // The player on the desktop's session bus: the media keys, a headset's buttons,
 // the desktop's media widget and playerctl reach the handlers the buttons and
-// the tray menu call, and the desktop hears what the window shows.
+// the tray menu call, and the desktop hears what the player does.
+//
+// Every call is answered before the handler it runs, and no call waits: a
+// command that cannot act now (a modal window or a box is open, nothing to act
+// on) is answered with an error and forgotten. A handler that shows a box
+// shows it after the answer has left, as it does for the window's buttons.
 //
 // Nothing here runs on a timer: reads are answered when asked, and changes are
-// announced when the audio watch, the volume slider or the song list says that
-// something changed.
+// announced when the audio watch, the transport, the song list or the volume
+// slider says that something changed.
 class DesktopBus : public QObject {
     Q_OBJECT
 public:
@@ -41,35 +52,31 @@ public:
     // nothing on the bus) without a bus or when the name is taken.
     bool Attach();
 
-    // What the player properties read.
-    QString PlaybackStatus() const;
-    QVariantMap Metadata() const;
-    double Volume() const;
-    qlonglong Position() const;
-    bool HasSongs() const;
+    const MediaState& State() const { return state_; }
 
-    // The commands; each runs in its turn (see CommandsInTurn).
-    void Raise();
-    void Quit();
-    void PlayPause();
-    void Play();
-    void Pause();
-    void Stop();
-    void Next();
-    void Previous();
-    void Seek(qlonglong offset);
-    void SetPosition(const QDBusObjectPath& track, qlonglong position);
+    enum class Command { Raise, Quit, Play, Pause, PlayPause, Stop, Next, Previous };
+    // Each answers `call`, then acts; or answers an error and does nothing.
+    void Run(Command command, const QDBusMessage& call);
+    void Seek(std::int64_t offset, const QDBusMessage& call);
+    void SetPosition(const QString& track, std::int64_t position, const QDBusMessage& call);
+    // Properties the desktop may write; they act at once, as they open nothing.
     void SetVolume(double volume);
-    // Answers a call that the player does not support with an error.
-    void Refuse(const QDBusMessage& call, const QString& reason);
+
+    QVariantMap RootProperties() const;
+    // With Position, which is read but never announced.
+    QVariantMap PlayerProperties() const;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void InTurn(std::function<void(MainWindow&)> command);
-    void SeekTo(std::int64_t microseconds);
-    // Of the current stream: bus times are of the song's own sound.
-    std::int64_t BytesPerSecond() const;
-    QString TrackId() const;
-    QVariantMap PlayerProperties() const;
+    void Answer(const QDBusMessage& call);
+    void Refuse(const QDBusMessage& call, const QString& error, const QString& why);
+    // Goes to a place of the current song: to the microsecond, or past its
+    // end to the next song when `pastEndIsNext`, else nowhere.
+    void MoveTo(std::int64_t microseconds, bool pastEndIsNext);
+    void RaiseWindow();
+    // What PropertiesChanged tells.
+    QVariantMap AnnouncedProperties() const;
     void AnnounceLater();
     void Announce();
     void AnnounceSeek(std::int64_t bytes);
@@ -78,8 +85,8 @@ private:
     MainWindow& window_;
     AudioWatch& audio_;
     QDBusConnection connection_;
-    PlayerAdaptor* player_;  // owned by this object, as Qt's adaptors are
-    CommandsInTurn commands_;
+    MediaState state_;
+    std::unique_ptr<MediaPlayerObject> object_;
     QVariantMap announced_;
     bool announceQueued_ = false;
     bool attached_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <QByteArray>
 
@@ -11,22 +12,52 @@ namespace tunvell {
 
 namespace {
 
-constexpr double MICROSECONDS_PER_SECOND = 1e6;
+constexpr std::int64_t MICROSECONDS_PER_SECOND = 1'000'000;
+constexpr std::int64_t LARGEST = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t SMALLEST = std::numeric_limits<std::int64_t>::min();
 
-double Rate(std::int64_t bytesPerSecond) {
-    return static_cast<double>(bytesPerSecond > 0 ? bytesPerSecond : FALLBACK_BYTES_PER_SECOND);
+std::int64_t Rate(std::int64_t bytesPerSecond) {
+    return bytesPerSecond > 0 ? bytesPerSecond : FALLBACK_BYTES_PER_SECOND;
 }
 
 }  // namespace
 
 std::int64_t BytesToMicroseconds(std::int64_t bytes, std::int64_t bytesPerSecond) {
-    return static_cast<std::int64_t>(
-        std::llround(static_cast<double>(bytes) * MICROSECONDS_PER_SECOND / Rate(bytesPerSecond)));
+    const double microseconds = static_cast<double>(bytes) *
+                                static_cast<double>(MICROSECONDS_PER_SECOND) /
+                                static_cast<double>(Rate(bytesPerSecond));
+    // llround is undefined past the range; no real song comes near it.
+    if (microseconds >= 9.2e18) {
+        return LARGEST;
+    }
+    if (microseconds <= -9.2e18) {
+        return SMALLEST;
+    }
+    return static_cast<std::int64_t>(std::llround(microseconds));
 }
 
 std::int64_t MicrosecondsToBytes(std::int64_t microseconds, std::int64_t bytesPerSecond) {
-    return static_cast<std::int64_t>(std::llround(static_cast<double>(microseconds) *
-                                                  Rate(bytesPerSecond) / MICROSECONDS_PER_SECOND));
+    if (microseconds <= 0) {
+        return 0;
+    }
+    const std::int64_t rate = Rate(bytesPerSecond);
+    const std::int64_t seconds = microseconds / MICROSECONDS_PER_SECOND;
+    const std::int64_t rest = microseconds % MICROSECONDS_PER_SECOND;
+    if (seconds > LARGEST / rate - 1) {
+        return LARGEST;
+    }
+    // rest * rate stays below 1e6 times any rate the output reports.
+    return seconds * rate + rest * rate / MICROSECONDS_PER_SECOND;
+}
+
+std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
+    if (b > 0 && a > LARGEST - b) {
+        return LARGEST;
+    }
+    if (b < 0 && a < SMALLEST - b) {
+        return SMALLEST;
+    }
+    return a + b;
 }
 
 double SliderToVolume(int position, int minimum, int maximum) {

@@ -1,14 +1,17 @@
 // The media player object on a private session bus, driven over the bus as a
 // desktop's media keys and widgets drive it.
+#include <climits>
 #include <cmath>
 
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDialog>
 #include <QListWidget>
@@ -23,6 +26,7 @@
 #include "app/main_window_controls.h"
 #include "app/shell.h"
 #include "core/player_state.h"
+#include "core/qt_prompts.h"
 #include "playback/transport.h"
 #include "spectrum/spectrum.h"
 #include "tests/e2e/e2e_session.h"
@@ -37,17 +41,29 @@ namespace tunvell {
 
 namespace {
 
-const QString ROOT_INTERFACE = QStringLiteral("org.mpris.MediaPlayer2");
 const QString PROPERTIES = QStringLiteral("org.freedesktop.DBus.Properties");
 const QStringList SONGS = {QStringLiteral("/songs/a.mp3"), QStringLiteral("/songs/b.mp3"),
                            QStringLiteral("/songs/c.mp3")};
-constexpr std::int64_t SONG_BYTES = 100 * 176400;  // 100 s on the bus's scale
+constexpr std::int64_t BYTES_PER_SECOND = 176400;  // 44.1 kHz stereo
+constexpr std::int64_t SONG_BYTES = 100 * BYTES_PER_SECOND;  // 100 s on the bus's scale
+
+// Song formats for the seek table: 44.1 kHz stereo, 22.05 kHz mono; and where
+// a seek leads instead of a place.
+constexpr qlonglong STEREO = BYTES_PER_SECOND;
+constexpr qlonglong MONO = 44100;
+constexpr qlonglong NOWHERE = -1;
+constexpr qlonglong NEXT_SONG = -2;
+
+QString Temporary(const QString& path) {
+    return QStringLiteral("临时 ") + path;
+}
 
 // A main window over fakes whose audio goes through the watch, as in the
 // program; with a bus address, the player is on that bus.
 struct PlayerRig {
     explicit PlayerRig(const QString& busAddress = {}) {
         AllocateSpectrumBuffers(state);
+        state.playMode = QStringLiteral("1");
         window = std::make_unique<MainWindow>(
             Services{state, audio, mixer, prompts, clock, random, {dir.Path(), dir.Path()}});
         // As InitVolumeSlider leaves it.
@@ -71,22 +87,27 @@ struct PlayerRig {
     Transport& Player() { return window->TransportHandlers(); }
 
     // The song list a, b, c of temporary items; `state` is how the test finds
-    // the player: "empty" list, "unselected", b "selected", b "playing", b "paused".
+    // the player: "empty" list, "unselected", b "selected", b "playing", b
+    // "paused", b "stopped" after playing.
     void Prepare(const QString& state) {
         if (state == QLatin1String("empty")) {
             return;
         }
         for (const QString& song : SONGS) {
-            Controls().列表框歌曲->addItem(QStringLiteral("临时 ") + song);
+            Controls().列表框歌曲->addItem(Temporary(song));
         }
         if (state != QLatin1String("unselected")) {
             Controls().列表框歌曲->setCurrentRow(1);
         }
-        if (state == QLatin1String("playing") || state == QLatin1String("paused")) {
+        if (state == QLatin1String("playing") || state == QLatin1String("paused") ||
+            state == QLatin1String("stopped")) {
             Player().PlaySelectedSong();
         }
         if (state == QLatin1String("paused")) {
             Player().TogglePlayPause();
+        }
+        if (state == QLatin1String("stopped")) {
+            Player().StopPlayback();
         }
         fake.calls.clear();
     }
@@ -151,13 +172,23 @@ public:
 
     QDBusConnection& Connection() { return connection_; }
 
-    QDBusMessage Call(const QString& interface, const QString& method,
-                      const QVariantList& arguments = {}) {
+    static QDBusMessage Message(const QString& interface, const QString& method,
+                                const QVariantList& arguments) {
         QDBusMessage call = QDBusMessage::createMethodCall(MEDIA_PLAYER_SERVICE, MEDIA_PLAYER_PATH,
                                                            interface, method);
         call.setArguments(arguments);
+        return call;
+    }
+
+    QDBusMessage Call(const QString& interface, const QString& method,
+                      const QVariantList& arguments = {}) {
         // The player answers on this thread: keep its events turning meanwhile.
-        return connection_.call(call, QDBus::BlockWithGui, 5000);
+        return connection_.call(Message(interface, method, arguments), QDBus::BlockWithGui, 5000);
+    }
+
+    QDBusPendingCall Send(const QString& interface, const QString& method,
+                          const QVariantList& arguments = {}) {
+        return connection_.asyncCall(Message(interface, method, arguments), 5000);
     }
 
     QVariant Get(const QString& interface, const QString& property) {
@@ -201,6 +232,13 @@ void LetTheBusSettle() {
     }
 }
 
+// The interface a method of the player object belongs to.
+QString InterfaceOf(const QString& method) {
+    return method == QLatin1String("Quit") || method == QLatin1String("Raise")
+               ? MEDIA_ROOT_INTERFACE
+               : MEDIA_PLAYER_INTERFACE;
+}
+
 }  // namespace
 
 class TestDesktopBus : public QObject {
@@ -212,18 +250,30 @@ private Q_SLOTS:
     void nameAndRootProperties();
     void methodCallsTheHandler_data();
     void methodCallsTheHandler();
+    void commandsThatCannotActAnswerAnError_data();
+    void commandsThatCannotActAnswerAnError();
+    void callsWhileAModalWindowIsOpenAreRefused_data();
+    void callsWhileAModalWindowIsOpenAreRefused();
+    void aBoxComesAfterTheAnswer();
     void raiseBringsTheWindowBack_data();
     void raiseBringsTheWindowBack();
-    void playerPropertiesReadWhatTheWindowShows();
+    void playerPropertiesFollowThePlayer();
+    void metadataInEveryState_data();
+    void metadataInEveryState();
     void trackIdsAreNewObjectPathsForEverySong();
-    void positionsMoveTheSliderAsTheUserWould_data();
-    void positionsMoveTheSliderAsTheUserWould();
+    void capabilitiesSayWhetherTheCommandWouldAct_data();
+    void capabilitiesSayWhetherTheCommandWouldAct();
+    void seeksGoExactlyWhereAsked_data();
+    void seeksGoExactlyWhereAsked();
     void volumeFollowsAndMovesTheSlider_data();
     void volumeFollowsAndMovesTheSlider();
+    void writablePropertiesTakeOnlyTheirType_data();
+    void writablePropertiesTakeOnlyTheirType();
     void changesAreAnnounced_data();
     void changesAreAnnounced();
+    void aSongThatEndsByItselfIsAnnounced_data();
+    void aSongThatEndsByItselfIsAnnounced();
     void seeksAreAnnounced();
-    void callsWaitForAModalWindow();
     void wrongArgumentsGetAnError_data();
     void wrongArgumentsGetAnError();
     void withoutABusNothingIsOffered();
@@ -249,21 +299,36 @@ void TestDesktopBus::nameAndRootProperties() {
     MediaClient desktop(sessionBus_.Address());
     QVERIFY(desktop.Connection().interface()->isServiceRegistered(MEDIA_PLAYER_SERVICE));
 
-    QCOMPARE(desktop.Get(ROOT_INTERFACE, QStringLiteral("Identity")).toString(),
+    QCOMPARE(desktop.Get(MEDIA_ROOT_INTERFACE, QStringLiteral("Identity")).toString(),
              QStringLiteral("Tunvell"));
-    QCOMPARE(desktop.Get(ROOT_INTERFACE, QStringLiteral("DesktopEntry")).toString(),
+    QCOMPARE(desktop.Get(MEDIA_ROOT_INTERFACE, QStringLiteral("DesktopEntry")).toString(),
              QStringLiteral("tunvell"));
-    QCOMPARE(desktop.Get(ROOT_INTERFACE, QStringLiteral("CanQuit")), QVariant(true));
-    QCOMPARE(desktop.Get(ROOT_INTERFACE, QStringLiteral("CanRaise")), QVariant(true));
-    QCOMPARE(desktop.Get(ROOT_INTERFACE, QStringLiteral("HasTrackList")), QVariant(false));
-    QCOMPARE(desktop.Get(ROOT_INTERFACE, QStringLiteral("SupportedUriSchemes")).toStringList(),
+    QCOMPARE(desktop.Get(MEDIA_ROOT_INTERFACE, QStringLiteral("CanQuit")), QVariant(true));
+    QCOMPARE(desktop.Get(MEDIA_ROOT_INTERFACE, QStringLiteral("CanRaise")), QVariant(true));
+    QCOMPARE(desktop.Get(MEDIA_ROOT_INTERFACE, QStringLiteral("HasTrackList")), QVariant(false));
+    QCOMPARE(desktop.Get(MEDIA_ROOT_INTERFACE, QStringLiteral("SupportedUriSchemes")).toStringList(),
              QStringList());
-    QCOMPARE(desktop.Get(ROOT_INTERFACE, QStringLiteral("SupportedMimeTypes")).toStringList(),
+    QCOMPARE(desktop.Get(MEDIA_ROOT_INTERFACE, QStringLiteral("SupportedMimeTypes")).toStringList(),
              QStringList());
     QCOMPARE(desktop.Get(MEDIA_PLAYER_INTERFACE, QStringLiteral("CanControl")), QVariant(true));
     for (const char* rate : {"Rate", "MinimumRate", "MaximumRate"}) {
         QCOMPARE(desktop.Get(MEDIA_PLAYER_INTERFACE, QString::fromLatin1(rate)), QVariant(1.0));
     }
+    // GetAll of each interface holds the same, with the D-Bus types.
+    const QDBusMessage all = desktop.Call(PROPERTIES, QStringLiteral("GetAll"),
+                                          {MEDIA_PLAYER_INTERFACE});
+    QCOMPARE(all.type(), QDBusMessage::ReplyMessage);
+    const QVariantMap player = qdbus_cast<QVariantMap>(all.arguments().constFirst());
+    QCOMPARE(player.value(QStringLiteral("Position")).metaType(), QMetaType::fromType<qlonglong>());
+    QCOMPARE(player.value(QStringLiteral("Volume")).metaType(), QMetaType::fromType<double>());
+    QCOMPARE(player.size(), 13);
+    // The introspection names the interfaces and the writable properties.
+    const QDBusMessage xml = desktop.Call(QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                          QStringLiteral("Introspect"));
+    const QString introspection = xml.arguments().value(0).toString();
+    QVERIFY(introspection.contains(QLatin1String("<interface name=\"org.mpris.MediaPlayer2.Player\">")));
+    QVERIFY(introspection.contains(
+        QLatin1String("<property name=\"Rate\" type=\"d\" access=\"readwrite\"/>")));
 
     // A second player on the same bus does not get the name.
     PlayerRig second;
@@ -288,9 +353,10 @@ void TestDesktopBus::methodCallsTheHandler_data() {
     row("PlayPause", "playing", "TogglePlayPause");
     row("PlayPause", "paused", "TogglePlayPause");
     row("PlayPause", "unselected", "TogglePlayPause");
-    row("PlayPause", "empty", "TogglePlayPause");
+    row("PlayPause", "stopped", "TogglePlayPause");
     row("Play", "selected", "TogglePlayPause");
     row("Play", "paused", "TogglePlayPause");
+    row("Play", "stopped", "TogglePlayPause");
     row("Play", "playing", "nothing");
     row("Pause", "playing", "TogglePlayPause");
     row("Pause", "paused", "nothing");
@@ -298,9 +364,8 @@ void TestDesktopBus::methodCallsTheHandler_data() {
     row("Stop", "playing", "StopPlayback");
     row("Stop", "paused", "StopPlayback");
     row("Next", "playing", "PlayNext");
-    row("Next", "unselected", "PlayNext");
+    row("Next", "stopped", "PlayNext");
     row("Previous", "playing", "PlayPrevious");
-    row("Previous", "empty", "PlayPrevious");
     row("Quit", "playing", "ExitPlayer");
 }
 
@@ -317,9 +382,7 @@ void TestDesktopBus::methodCallsTheHandler() {
     reference.Prepare(before);
 
     MediaClient desktop(sessionBus_.Address());
-    const QString interface =
-        method == QLatin1String("Quit") ? ROOT_INTERFACE : MEDIA_PLAYER_INTERFACE;
-    const QDBusMessage reply = desktop.Call(interface, method);
+    const QDBusMessage reply = desktop.Call(InterfaceOf(method), method);
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
 
     const std::map<QString, std::function<void()>> handlers = {
@@ -331,15 +394,162 @@ void TestDesktopBus::methodCallsTheHandler() {
         {QStringLiteral("nothing"), [] {}},
     };
     handlers.at(handler)();
-    // The bus's own reads ask the activity too; only what the handler did counts.
-    const auto withoutQuestions = [](std::vector<std::string>& calls) {
-        std::erase_if(calls, [](const std::string& call) {
-            return call.rfind("ChannelIsActive", 0) == 0 || call.rfind("ChannelGetLength", 0) == 0;
-        });
-    };
-    withoutQuestions(driven.fake.calls);
-    withoutQuestions(reference.fake.calls);
     QCOMPARE(driven.Fingerprint(), reference.Fingerprint());
+}
+
+void TestDesktopBus::commandsThatCannotActAnswerAnError_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("playMode");
+    QTest::addColumn<QString>("error");
+
+    // Play on an empty list would open the file dialog inside the call.
+    QTest::newRow("Play, empty list") << QStringLiteral("Play") << QStringLiteral("empty")
+                                      << QStringLiteral("1") << ERROR_NOTHING_TO_PLAY;
+    QTest::newRow("PlayPause, empty list") << QStringLiteral("PlayPause") << QStringLiteral("empty")
+                                           << QStringLiteral("1") << ERROR_NOTHING_TO_PLAY;
+    // Nothing selected and a play mode that picks nothing: nothing would start.
+    QTest::newRow("Play, nothing selected, mode 2")
+        << QStringLiteral("Play") << QStringLiteral("unselected") << QStringLiteral("2")
+        << ERROR_NOTHING_TO_PLAY;
+    QTest::newRow("Next, nothing selected") << QStringLiteral("Next") << QStringLiteral("unselected")
+                                            << QStringLiteral("1") << ERROR_NO_SELECTION;
+    QTest::newRow("Previous, empty list") << QStringLiteral("Previous") << QStringLiteral("empty")
+                                          << QStringLiteral("1") << ERROR_NO_SELECTION;
+    QTest::newRow("Seek, stopped") << QStringLiteral("Seek") << QStringLiteral("stopped")
+                                   << QStringLiteral("1") << ERROR_NOT_SEEKABLE;
+    QTest::newRow("Seek, nothing loaded") << QStringLiteral("Seek") << QStringLiteral("selected")
+                                          << QStringLiteral("1") << ERROR_NOT_SEEKABLE;
+}
+
+void TestDesktopBus::commandsThatCannotActAnswerAnError() {
+    QFETCH(QString, method);
+    QFETCH(QString, before);
+    QFETCH(QString, playMode);
+    QFETCH(QString, error);
+
+    PlayerRig rig(sessionBus_.Address());
+    QVERIFY(rig.bus->Attach());
+    rig.state.playMode = playMode;
+    rig.Prepare(before);
+    const QString fingerprint = rig.Fingerprint();
+    MediaClient desktop(sessionBus_.Address());
+
+    const QVariantList arguments =
+        method == QLatin1String("Seek") ? QVariantList{qlonglong{1'000'000}} : QVariantList{};
+    const QDBusMessage reply = desktop.Call(MEDIA_PLAYER_INTERFACE, method, arguments);
+    QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+    QCOMPARE(reply.errorName(), error);
+    QVERIFY(!reply.errorMessage().isEmpty());
+    LetTheBusSettle();
+    // Nothing ran, no dialog opened, and nothing runs later.
+    QCOMPARE(rig.Fingerprint(), fingerprint);
+}
+
+void TestDesktopBus::callsWhileAModalWindowIsOpenAreRefused_data() {
+    QTest::addColumn<QString>("modal");
+    for (const char* modal : {"About", "settings", "scan", "message box", "file dialog"}) {
+        QTest::newRow(modal) << QString::fromLatin1(modal);
+    }
+}
+
+void TestDesktopBus::callsWhileAModalWindowIsOpenAreRefused() {
+    QFETCH(QString, modal);
+    PlayerRig rig(sessionBus_.Address());
+    QVERIFY(rig.bus->Attach());
+    rig.Prepare(QStringLiteral("playing"));
+    rig.window->show();
+    MediaClient desktop(sessionBus_.Address());
+    const QString track = TrackIdOf(desktop.Metadata());
+    const QString before = rig.Fingerprint();
+
+    const QList<std::pair<QString, QVariantList>> calls = {
+        {QStringLiteral("Play"), {}},
+        {QStringLiteral("Pause"), {}},
+        {QStringLiteral("PlayPause"), {}},
+        {QStringLiteral("Stop"), {}},
+        {QStringLiteral("Next"), {}},
+        {QStringLiteral("Previous"), {}},
+        {QStringLiteral("Seek"), {qlonglong{1'000'000}}},
+        {QStringLiteral("SetPosition"),
+         {QVariant::fromValue(QDBusObjectPath(track)), qlonglong{1'000'000}}},
+        {QStringLiteral("Quit"), {}},
+    };
+    QStringList answers;
+    QString whileOpen;
+    QStringList refusedCapabilities;
+    bool raised = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* open = QApplication::activeModalWidget();
+        QVERIFY(open != nullptr);
+        for (const auto& [method, arguments] : calls) {
+            const QDBusMessage reply = desktop.Call(InterfaceOf(method), method, arguments);
+            answers << method + QLatin1Char(' ') + reply.errorName();
+        }
+        for (const char* can : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious", "CanSeek"}) {
+            if (!desktop.Get(MEDIA_PLAYER_INTERFACE, QString::fromLatin1(can)).toBool()) {
+                refusedCapabilities << QString::fromLatin1(can);
+            }
+        }
+        // Raise acts: the player and its dialog come forward.
+        rig.window->showMinimized();
+        const QDBusMessage raise = desktop.Call(MEDIA_ROOT_INTERFACE, QStringLiteral("Raise"));
+        raised = raise.type() == QDBusMessage::ReplyMessage && rig.window->isVisible() &&
+                 !rig.window->isMinimized() && open->isVisible() &&
+                 QApplication::activeModalWidget() == open;
+        whileOpen = rig.Fingerprint();
+        open->close();
+    });
+    if (modal == QLatin1String("About")) {
+        rig.window->OpenAboutWindow();
+    } else if (modal == QLatin1String("settings")) {
+        rig.window->OpenSettingsWindow();
+    } else if (modal == QLatin1String("scan")) {
+        rig.window->OpenScanWindow();
+    } else if (modal == QLatin1String("message box")) {
+        QtPrompts().ShowMessage(QStringLiteral("?"), QStringLiteral("信息："), BoxIcon::None,
+                                BoxButtons::Ok);
+    } else {
+        QtPrompts().ChooseFileToOpen();
+    }
+
+    QStringList expected;
+    for (const auto& call : calls) {
+        expected << call.first + QLatin1Char(' ') + ERROR_BUSY;
+    }
+    QCOMPARE(answers, expected);
+    QCOMPARE(refusedCapabilities, QStringList({QStringLiteral("CanPlay"), QStringLiteral("CanPause"),
+                                               QStringLiteral("CanGoNext"),
+                                               QStringLiteral("CanGoPrevious"),
+                                               QStringLiteral("CanSeek")}));
+    QVERIFY(raised);
+    QCOMPARE(whileOpen, before);
+    // Nothing was kept for later either.
+    LetTheBusSettle();
+    QCOMPARE(rig.Fingerprint(), before);
+    QVERIFY(desktop.Get(MEDIA_PLAYER_INTERFACE, QStringLiteral("CanGoNext")).toBool());
+}
+
+void TestDesktopBus::aBoxComesAfterTheAnswer() {
+    PlayerRig rig(sessionBus_.Address());
+    QVERIFY(rig.bus->Attach());
+    rig.Prepare(QStringLiteral("playing"));
+    // The next song's file is gone: starting it shows "打开文件失败！".
+    rig.fake.RemoveFile(SONGS[2]);
+    MediaClient desktop(sessionBus_.Address());
+
+    const QDBusPendingCall next = desktop.Send(MEDIA_PLAYER_INTERFACE, QStringLiteral("Next"));
+    bool answeredBeforeTheBoxClosed = false;
+    rig.prompts.whileOpen = [&] {
+        // The box waits for the user; the desktop already has its answer.
+        QTRY_VERIFY(next.isFinished());
+        answeredBeforeTheBoxClosed = !next.isError();
+    };
+    QTRY_COMPARE(rig.prompts.shown.size(), std::size_t{1});
+    QCOMPARE(rig.prompts.shown.front().text, QStringLiteral("打开文件失败！"));
+    QVERIFY(answeredBeforeTheBoxClosed);
+    // As the window's "下一曲" does: the song counts as started.
+    QCOMPARE(rig.Controls().列表框歌曲->currentRow(), 2);
 }
 
 void TestDesktopBus::raiseBringsTheWindowBack_data() {
@@ -359,39 +569,28 @@ void TestDesktopBus::raiseBringsTheWindowBack() {
         rig.window->showMinimized();
     }
     MediaClient desktop(sessionBus_.Address());
-    QCOMPARE(desktop.Call(ROOT_INTERFACE, QStringLiteral("Raise")).type(),
+    QCOMPARE(desktop.Call(MEDIA_ROOT_INTERFACE, QStringLiteral("Raise")).type(),
              QDBusMessage::ReplyMessage);
     QVERIFY(rig.window->isVisible());
     QVERIFY(!rig.window->isMinimized());
 }
 
-void TestDesktopBus::playerPropertiesReadWhatTheWindowShows() {
+void TestDesktopBus::playerPropertiesFollowThePlayer() {
     PlayerRig rig(sessionBus_.Address());
     QVERIFY(rig.bus->Attach());
     MediaClient desktop(sessionBus_.Address());
     const auto get = [&desktop](const char* property) {
         return desktop.Get(MEDIA_PLAYER_INTERFACE, QString::fromLatin1(property));
     };
-
-    // Nothing in the list: nothing to do, and no track yet.
     QCOMPARE(get("PlaybackStatus").toString(), QStringLiteral("Stopped"));
-    for (const char* can : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek"}) {
-        QVERIFY2(!get(can).toBool(), can);
-    }
-    QVariantMap metadata = desktop.Metadata();
-    QCOMPARE(TrackIdOf(metadata), NO_TRACK_PATH);
-    QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("欢迎使用"));
     QCOMPARE(get("Position").toLongLong(), qlonglong{0});
 
     rig.Prepare(QStringLiteral("playing"));
-    rig.fake.SetHeardPosition(rig.state.currentStream, 3 * 176400 + 88200);
+    rig.fake.SetHeardPosition(rig.state.currentStream, 3 * BYTES_PER_SECOND + 88200);
     QCOMPARE(get("PlaybackStatus").toString(), QStringLiteral("Playing"));
-    for (const char* can : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek"}) {
-        QVERIFY2(get(can).toBool(), can);
-    }
-    metadata = desktop.Metadata();
+    QVariantMap metadata = desktop.Metadata();
     QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(),
-             rig.Controls().透明标签当前播放->text());
+             QStringLiteral("/songs/b.mp3"));
     QCOMPARE(metadata.value(QStringLiteral("xesam:url")).toString(),
              QStringLiteral("file:///songs/b.mp3"));
     QCOMPARE(metadata.value(QStringLiteral("mpris:length")).toLongLong(), qlonglong{100'000'000});
@@ -402,23 +601,100 @@ void TestDesktopBus::playerPropertiesReadWhatTheWindowShows() {
     QCOMPARE(get("Position").toLongLong(), qlonglong{14'000'000});
     QCOMPARE(desktop.Metadata().value(QStringLiteral("mpris:length")).toLongLong(),
              qlonglong{400'000'000});
-    rig.fake.bytesPerSecond = 176400;
+    rig.fake.bytesPerSecond = BYTES_PER_SECOND;
 
     rig.Player().TogglePlayPause();
     QCOMPARE(get("PlaybackStatus").toString(), QStringLiteral("Paused"));
+    QCOMPARE(get("Position").toLongLong(), qlonglong{3'500'000});
     rig.Player().StopPlayback();
     QCOMPARE(get("PlaybackStatus").toString(), QStringLiteral("Stopped"));
-    QCOMPARE(desktop.Metadata().value(QStringLiteral("xesam:title")).toString(),
-             QStringLiteral("欢迎使用"));
+    // Play would start the song again from its beginning.
+    QCOMPARE(get("Position").toLongLong(), qlonglong{0});
 
     // A file name that needs escaping in an address.
     const QString odd = QStringLiteral("/songs/歌 #1%.mp3");
     rig.fake.AddFile(odd, SONG_BYTES);
-    rig.Controls().列表框歌曲->addItem(QStringLiteral("临时 ") + odd);
+    rig.Controls().列表框歌曲->addItem(Temporary(odd));
     rig.Controls().列表框歌曲->setCurrentRow(3);
     rig.Player().PlaySelectedSong();
     QCOMPARE(desktop.Metadata().value(QStringLiteral("xesam:url")).toString(),
              QStringLiteral("file:///songs/%E6%AD%8C%20%231%25.mp3"));
+}
+
+void TestDesktopBus::metadataInEveryState_data() {
+    QTest::addColumn<QString>("state");
+    // The keys held, the title, and whether the song is the one started last
+    // (same id) or the next to start (a new id); "" for none.
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("track");
+
+    const QStringList full = {QStringLiteral("mpris:length"), QStringLiteral("mpris:trackid"),
+                              QStringLiteral("xesam:title"), QStringLiteral("xesam:url")};
+    const QStringList onlyId = {QStringLiteral("mpris:trackid")};
+    QTest::newRow("start-up") << QStringLiteral("empty") << onlyId << QString() << QString();
+    QTest::newRow("start-up, songs listed")
+        << QStringLiteral("unselected") << onlyId << QString() << QString();
+    QTest::newRow("playing") << QStringLiteral("playing") << full << QStringLiteral("/songs/b.mp3")
+                             << QStringLiteral("started");
+    QTest::newRow("paused") << QStringLiteral("paused") << full << QStringLiteral("/songs/b.mp3")
+                            << QStringLiteral("started");
+    QTest::newRow("stopped") << QStringLiteral("stopped") << full << QStringLiteral("/songs/b.mp3")
+                             << QStringLiteral("started");
+    // Stopped with another song selected: that one, unopened, so no length.
+    QTest::newRow("stopped, another selected")
+        << QStringLiteral("stopped, c selected")
+        << QStringList{QStringLiteral("mpris:trackid"), QStringLiteral("xesam:title"),
+                       QStringLiteral("xesam:url")}
+        << QStringLiteral("/songs/c.mp3") << QStringLiteral("next");
+    QTest::newRow("list emptied while stopped")
+        << QStringLiteral("stopped, list emptied") << onlyId << QString() << QString();
+    // The song plays on after its list is gone.
+    QTest::newRow("list emptied while playing")
+        << QStringLiteral("playing, list emptied") << full << QStringLiteral("/songs/b.mp3")
+        << QStringLiteral("started");
+}
+
+void TestDesktopBus::metadataInEveryState() {
+    QFETCH(QString, state);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, title);
+    QFETCH(QString, track);
+
+    PlayerRig rig(sessionBus_.Address());
+    QVERIFY(rig.bus->Attach());
+    rig.Prepare(state.section(QLatin1Char(','), 0, 0));
+    if (state.endsWith(QLatin1String("c selected"))) {
+        rig.Controls().列表框歌曲->setCurrentRow(2);
+    } else if (state.endsWith(QLatin1String("list emptied"))) {
+        rig.Controls().列表框歌曲->clear();
+    }
+    MediaClient desktop(sessionBus_.Address());
+
+    const QVariantMap metadata = desktop.Metadata();
+    QStringList held = metadata.keys();
+    held.sort();
+    QCOMPARE(held, keys);
+    const QString id = TrackIdOf(metadata);
+    if (track.isEmpty()) {
+        QCOMPARE(id, NO_TRACK_PATH);
+        return;
+    }
+    QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), title);
+    QCOMPARE(metadata.value(QStringLiteral("xesam:url")).toString(),
+             QStringLiteral("file://") + title);
+    if (metadata.contains(QStringLiteral("mpris:length"))) {
+        QCOMPARE(metadata.value(QStringLiteral("mpris:length")).toLongLong(),
+                 qlonglong{100'000'000});
+    }
+    // One song was started; the next to start gets the next id, the id it
+    // will have once Play starts it.
+    QCOMPARE(id, QStringLiteral("/org/tunvell/Track/") +
+                     (track == QLatin1String("started") ? QStringLiteral("1") : QStringLiteral("2")));
+    if (track == QLatin1String("next")) {
+        rig.Player().TogglePlayPause();
+        QCOMPARE(TrackIdOf(desktop.Metadata()), id);
+    }
 }
 
 void TestDesktopBus::trackIdsAreNewObjectPathsForEverySong() {
@@ -442,79 +718,158 @@ void TestDesktopBus::trackIdsAreNewObjectPathsForEverySong() {
     QCOMPARE(ids.size(), 3);
 }
 
-void TestDesktopBus::positionsMoveTheSliderAsTheUserWould_data() {
+void TestDesktopBus::capabilitiesSayWhetherTheCommandWouldAct_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("playMode");
+    QTest::addColumn<bool>("canPlay");
+    QTest::addColumn<bool>("canGoNext");
+    QTest::addColumn<bool>("canSeek");
+
+    QTest::newRow("empty list") << QStringLiteral("empty") << QStringLiteral("1") << false << false
+                                << false;
+    // Play leaves the pick to the next tick, which these modes make.
+    QTest::newRow("nothing selected, loop") << QStringLiteral("unselected") << QStringLiteral("1")
+                                            << true << false << false;
+    QTest::newRow("nothing selected, random")
+        << QStringLiteral("unselected") << QStringLiteral("0") << true << false << false;
+    QTest::newRow("nothing selected, no advance")
+        << QStringLiteral("unselected") << QStringLiteral("2") << false << false << false;
+    QTest::newRow("selected") << QStringLiteral("selected") << QStringLiteral("2") << true << true
+                              << false;
+    QTest::newRow("playing") << QStringLiteral("playing") << QStringLiteral("2") << true << true
+                             << true;
+    QTest::newRow("paused") << QStringLiteral("paused") << QStringLiteral("2") << true << true
+                            << true;
+    QTest::newRow("stopped") << QStringLiteral("stopped") << QStringLiteral("2") << true << true
+                             << false;
+}
+
+void TestDesktopBus::capabilitiesSayWhetherTheCommandWouldAct() {
+    QFETCH(QString, before);
+    QFETCH(QString, playMode);
+    QFETCH(bool, canPlay);
+    QFETCH(bool, canGoNext);
+    QFETCH(bool, canSeek);
+
+    PlayerRig rig(sessionBus_.Address());
+    QVERIFY(rig.bus->Attach());
+    rig.state.playMode = playMode;
+    rig.Prepare(before);
+    MediaClient desktop(sessionBus_.Address());
+    const auto can = [&desktop](const char* property) {
+        return desktop.Get(MEDIA_PLAYER_INTERFACE, QString::fromLatin1(property)).toBool();
+    };
+    QCOMPARE(can("CanPlay"), canPlay);
+    QCOMPARE(can("CanPause"), canPlay);
+    QCOMPARE(can("CanGoNext"), canGoNext);
+    QCOMPARE(can("CanGoPrevious"), canGoNext);
+    QCOMPARE(can("CanSeek"), canSeek);
+}
+
+void TestDesktopBus::seeksGoExactlyWhereAsked_data() {
     QTest::addColumn<QString>("method");
-    QTest::addColumn<qlonglong>("microseconds");
+    // Where the song is heard before, in microseconds.
+    QTest::addColumn<qlonglong>("from");
+    // The Seek offsets, one call each, or the SetPosition place.
+    QTest::addColumn<QList<qlonglong>>("arguments");
     QTest::addColumn<bool>("staleTrack");
-    // The slider's step afterwards, or -1 when nothing may move.
-    QTest::addColumn<int>("step");
+    // Where the song is then, in microseconds; -1 where nothing may move,
+    // -2 where the next song starts.
+    QTest::addColumn<qlonglong>("to");
     // Bytes of one second of the song: 44.1 kHz stereo, or 22.05 kHz mono.
     QTest::addColumn<qlonglong>("bytesPerSecond");
 
-    // The heard position is 10 s in.
-    QTest::newRow("set 30 s") << QStringLiteral("SetPosition") << 30'000'000LL << false << 30
-                              << qlonglong{176400};
-    QTest::newRow("set between steps")
-        << QStringLiteral("SetPosition") << 20'600'000LL << false << 21 << qlonglong{176400};
-    QTest::newRow("set 0 is step 1")
-        << QStringLiteral("SetPosition") << 0LL << false << 1 << qlonglong{176400};
-    QTest::newRow("set past the end")
-        << QStringLiteral("SetPosition") << 500'000'000LL << false << 100 << qlonglong{176400};
-    QTest::newRow("stale track id")
-        << QStringLiteral("SetPosition") << 30'000'000LL << true << -1 << qlonglong{176400};
-    QTest::newRow("seek forward 5 s")
-        << QStringLiteral("Seek") << 5'000'000LL << false << 15 << qlonglong{176400};
-    QTest::newRow("seek back 4 s")
-        << QStringLiteral("Seek") << -4'000'000LL << false << 6 << qlonglong{176400};
-    QTest::newRow("seek before the start")
-        << QStringLiteral("Seek") << -60'000'000LL << false << 1 << qlonglong{176400};
-    // The bus speaks of the song's own seconds: the heard 10 s of 44.1 kHz
-    // stereo are 40 s of a 22.05 kHz mono song.
-    QTest::newRow("set 30 s, 22.05 kHz mono")
-        << QStringLiteral("SetPosition") << 30'000'000LL << false << 7 << qlonglong{44100};
-    QTest::newRow("seek forward 5 s, 22.05 kHz mono")
-        << QStringLiteral("Seek") << 5'000'000LL << false << 11 << qlonglong{44100};
+    const auto row = [](const char* name, const char* method, qlonglong from,
+                        QList<qlonglong> arguments, qlonglong to, qlonglong bytesPerSecond = STEREO,
+                        bool staleTrack = false) {
+        QTest::newRow(name) << QString::fromLatin1(method) << from << arguments << staleTrack << to
+                            << bytesPerSecond;
+    };
+    row("set 0, the very start", "SetPosition", 10'000'000, {0}, 0);
+    row("set 1 µs", "SetPosition", 10'000'000, {1}, 0);
+    row("set between steps", "SetPosition", 10'000'000, {20'600'000}, 20'600'000);
+    row("set just before the end", "SetPosition", 10'000'000, {99'900'000}, 99'900'000);
+    row("set exactly the length", "SetPosition", 10'000'000, {100'000'000}, NOWHERE);
+    row("set past the end", "SetPosition", 10'000'000, {500'000'000}, NOWHERE);
+    row("set INT64_MAX", "SetPosition", 10'000'000, {LLONG_MAX}, NOWHERE);
+    row("set negative", "SetPosition", 10'000'000, {-1}, NOWHERE);
+    row("set with a stale track id", "SetPosition", 10'000'000, {30'000'000}, NOWHERE, STEREO,
+        true);
+    row("seek +0.3 s three times", "Seek", 6'200'000, {300'000, 300'000, 300'000}, 7'100'000);
+    row("seek -1 s from 0.5 s", "Seek", 500'000, {-1'000'000}, 0);
+    row("seek back 4 s", "Seek", 10'000'000, {-4'000'000}, 6'000'000);
+    row("seek to exactly the length", "Seek", 10'000'000, {90'000'000}, NEXT_SONG);
+    row("seek past the end", "Seek", 10'000'000, {95'000'000}, NEXT_SONG);
+    row("seek INT64_MAX", "Seek", 10'000'000, {LLONG_MAX}, NEXT_SONG);
+    row("seek INT64_MIN", "Seek", 10'000'000, {LLONG_MIN}, 0);
+    // The bus speaks of the song's own seconds.
+    row("set 30 s, 22.05 kHz mono", "SetPosition", 10'000'000, {30'000'000}, 30'000'000, MONO);
+    row("seek +5 s, 22.05 kHz mono", "Seek", 10'000'000, {5'000'000}, 15'000'000, MONO);
 }
 
-void TestDesktopBus::positionsMoveTheSliderAsTheUserWould() {
+void TestDesktopBus::seeksGoExactlyWhereAsked() {
     QFETCH(QString, method);
-    QFETCH(qlonglong, microseconds);
+    QFETCH(qlonglong, from);
+    QFETCH(QList<qlonglong>, arguments);
     QFETCH(bool, staleTrack);
-    QFETCH(int, step);
+    QFETCH(qlonglong, to);
     QFETCH(qlonglong, bytesPerSecond);
 
     PlayerRig rig(sessionBus_.Address());
     QVERIFY(rig.bus->Attach());
     rig.fake.bytesPerSecond = bytesPerSecond;
     rig.Prepare(QStringLiteral("playing"));
-    rig.Player().ProgressTick();  // the slider's range follows the song: 1..100
-    rig.fake.SetHeardPosition(rig.state.currentStream, 10 * 176400);
+    rig.Player().ProgressTick();  // the slider's range follows the song
+    const StreamHandle song = rig.state.currentStream;
+    rig.fake.SetHeardPosition(song, from * bytesPerSecond / 1'000'000);
     rig.fake.calls.clear();
     MediaClient desktop(sessionBus_.Address());
-    QString track = TrackIdOf(desktop.Metadata());
-    if (staleTrack) {
-        track = QStringLiteral("/org/tunvell/Track/999");
-    }
+    Heard heard;
+    desktop.Listen(heard);
+    const QString track =
+        staleTrack ? QStringLiteral("/org/tunvell/Track/999") : TrackIdOf(desktop.Metadata());
+    const int stepBefore = rig.Controls().滑块条1->value();
 
-    const QVariantList arguments =
-        method == QLatin1String("Seek")
-            ? QVariantList{microseconds}
-            : QVariantList{QVariant::fromValue(QDBusObjectPath(track)), microseconds};
-    QCOMPARE(desktop.Call(MEDIA_PLAYER_INTERFACE, method, arguments).type(),
-             QDBusMessage::ReplyMessage);
+    for (const qlonglong argument : arguments) {
+        const QVariantList call =
+            method == QLatin1String("Seek")
+                ? QVariantList{argument}
+                : QVariantList{QVariant::fromValue(QDBusObjectPath(track)), argument};
+        const QDBusMessage reply = desktop.Call(MEDIA_PLAYER_INTERFACE, method, call);
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    }
+    LetTheBusSettle();
 
     std::vector<std::string> seeks;
     std::copy_if(rig.fake.calls.begin(), rig.fake.calls.end(), std::back_inserter(seeks),
                  [](const std::string& call) { return call.rfind("ChannelSetPosition", 0) == 0; });
-    if (step < 0) {
-        QCOMPARE(seeks.size(), std::size_t{0});
+    if (to == NEXT_SONG) {
+        // As the window's "下一曲": c starts from its beginning.
+        QVERIFY(seeks.empty());
+        QCOMPARE(rig.Controls().列表框歌曲->currentRow(), 2);
+        QVERIFY(rig.state.currentStream != song);
+        QVERIFY(heard.seeks.empty());
         return;
     }
-    QCOMPARE(rig.Controls().滑块条1->value(), step);
-    // SeekToSliderPosition ran, once, with the slider's step.
-    QCOMPARE(seeks.size(), std::size_t{1});
-    QCOMPARE(seeks.front(), "ChannelSetPosition(" + std::to_string(rig.state.currentStream) + "," +
-                                std::to_string(SliderStepsToBytes(step)) + ")");
+    QCOMPARE(rig.state.currentStream, song);
+    if (to == NOWHERE) {
+        QVERIFY(seeks.empty());
+        QCOMPARE(rig.Controls().滑块条1->value(), stepBefore);
+        QVERIFY(heard.seeks.empty());
+        return;
+    }
+    // The byte of that microsecond, exactly; the slider shows the nearest step.
+    const std::int64_t bytes = to * bytesPerSecond / 1'000'000;
+    QCOMPARE(seeks.size(), std::size_t(arguments.size()));
+    QCOMPARE(seeks.back(),
+             "ChannelSetPosition(" + std::to_string(song) + "," + std::to_string(bytes) + ")");
+    QCOMPARE(rig.fake.ChannelGetPosition(song), bytes);
+    QCOMPARE(desktop.Get(MEDIA_PLAYER_INTERFACE, QStringLiteral("Position")).toLongLong(), to);
+    QCOMPARE(rig.Controls().滑块条1->value(), std::max(1, BytesToSliderSteps(bytes)));
+    QTRY_COMPARE(heard.seeks.size(), std::size_t(arguments.size()));
+    QCOMPARE(heard.seeks.back(), to);
+    // It goes on playing.
+    QCOMPARE(rig.fake.ChannelIsActive(song), ACTIVE_PLAYING);
 }
 
 void TestDesktopBus::volumeFollowsAndMovesTheSlider_data() {
@@ -543,6 +898,52 @@ void TestDesktopBus::volumeFollowsAndMovesTheSlider() {
              std::clamp(volume, 0.0, 1.0));
 }
 
+void TestDesktopBus::writablePropertiesTakeOnlyTheirType_data() {
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("error");  // "" for accepted
+    // What the slider and the Rate read afterwards.
+    QTest::addColumn<int>("slider");
+
+    const QString invalid = QDBusError::errorString(QDBusError::InvalidArgs);
+    QTest::newRow("Volume 0.5") << QStringLiteral("Volume") << QVariant(0.5) << QString() << 16384;
+    QTest::newRow("Volume as text") << QStringLiteral("Volume") << QVariant(QStringLiteral("0.5"))
+                                    << invalid << 24575;
+    QTest::newRow("Volume as an integer")
+        << QStringLiteral("Volume") << QVariant(1) << invalid << 24575;
+    QTest::newRow("Rate 1.0") << QStringLiteral("Rate") << QVariant(1.0) << QString() << 24575;
+    QTest::newRow("Rate 2.0 is let go")
+        << QStringLiteral("Rate") << QVariant(2.0) << QString() << 24575;
+    QTest::newRow("Rate 0.0 is let go")
+        << QStringLiteral("Rate") << QVariant(0.0) << QString() << 24575;
+    QTest::newRow("Rate as text") << QStringLiteral("Rate") << QVariant(QStringLiteral("fast"))
+                                  << invalid << 24575;
+    QTest::newRow("read-only PlaybackStatus")
+        << QStringLiteral("PlaybackStatus") << QVariant(QStringLiteral("Playing"))
+        << QDBusError::errorString(QDBusError::PropertyReadOnly) << 24575;
+    QTest::newRow("unknown property")
+        << QStringLiteral("Shuffle") << QVariant(true)
+        << QDBusError::errorString(QDBusError::UnknownProperty) << 24575;
+}
+
+void TestDesktopBus::writablePropertiesTakeOnlyTheirType() {
+    QFETCH(QString, property);
+    QFETCH(QVariant, value);
+    QFETCH(QString, error);
+    QFETCH(int, slider);
+    PlayerRig rig(sessionBus_.Address());
+    QVERIFY(rig.bus->Attach());
+    rig.Prepare(QStringLiteral("playing"));
+    const QString before = rig.Fingerprint();
+    MediaClient desktop(sessionBus_.Address());
+
+    const QDBusMessage reply = desktop.Set(MEDIA_PLAYER_INTERFACE, property, value);
+    QCOMPARE(reply.errorName(), error);
+    QCOMPARE(rig.Controls().滑块条2->value(), slider);
+    QCOMPARE(desktop.Get(MEDIA_PLAYER_INTERFACE, QStringLiteral("Rate")), QVariant(1.0));
+    QCOMPARE(rig.Fingerprint(), before);
+}
+
 void TestDesktopBus::changesAreAnnounced_data() {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("action");
@@ -550,8 +951,9 @@ void TestDesktopBus::changesAreAnnounced_data() {
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("newTrack");
 
+    // The selected song was already named with the id it gets when it starts.
     QTest::newRow("play") << QStringLiteral("selected") << QStringLiteral("play")
-                          << QStringLiteral("Playing") << true;
+                          << QStringLiteral("Playing") << false;
     QTest::newRow("pause") << QStringLiteral("playing") << QStringLiteral("play")
                            << QStringLiteral("Paused") << false;
     QTest::newRow("resume") << QStringLiteral("paused") << QStringLiteral("play")
@@ -560,8 +962,14 @@ void TestDesktopBus::changesAreAnnounced_data() {
                           << QStringLiteral("Stopped") << false;
     QTest::newRow("next song") << QStringLiteral("playing") << QStringLiteral("next") << QString()
                                << true;
-    QTest::newRow("song ends by itself")
+    QTest::newRow("song ends, the tick starts the next")
         << QStringLiteral("playing") << QStringLiteral("end") << QString() << true;
+    // Between two songs the player still means to play: a volume change in
+    // the gap tells of the volume alone.
+    QTest::newRow("volume between two songs")
+        << QStringLiteral("playing") << QStringLiteral("volume in the gap") << QString() << false;
+    QTest::newRow("another song selected while stopped")
+        << QStringLiteral("stopped") << QStringLiteral("select") << QString() << true;
 }
 
 void TestDesktopBus::changesAreAnnounced() {
@@ -588,14 +996,18 @@ void TestDesktopBus::changesAreAnnounced() {
         player.StopPlayback();
     } else if (action == QLatin1String("next")) {
         player.PlayNext();
-    } else {
-        rig.state.playMode = QStringLiteral("1");
+    } else if (action == QLatin1String("end")) {
         rig.fake.EndStream(rig.state.currentStream);
         player.ProgressTick();  // the next song starts in the same tick
+    } else if (action == QLatin1String("volume in the gap")) {
+        rig.fake.EndStream(rig.state.currentStream);
+        rig.Controls().滑块条2->setValue(1000);
+    } else {
+        rig.Controls().列表框歌曲->setCurrentRow(0);
     }
     QTRY_VERIFY(!heard.changes.empty());
     LetTheBusSettle();
-    // One announcement per change, with what the window shows by then.
+    // One announcement per change, with where the player then stands.
     QCOMPARE(heard.changes.size(), std::size_t{1});
     const QVariantMap& changed = heard.changes.front();
     QVERIFY(!changed.contains(QStringLiteral("Position")));
@@ -604,18 +1016,89 @@ void TestDesktopBus::changesAreAnnounced() {
     const QVariantMap metadata = qdbus_cast<QVariantMap>(changed.value(QStringLiteral("Metadata")));
     QCOMPARE(!metadata.isEmpty() && TrackIdOf(metadata) != trackBefore, newTrack);
     if (!metadata.isEmpty()) {
-        QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(),
-                 rig.Controls().透明标签当前播放->text());
+        QCOMPARE(metadata, desktop.Metadata());
     }
 
     // Asking changes nothing, and neither do the ticks of a song that plays on.
     heard.changes.clear();
     desktop.Get(MEDIA_PLAYER_INTERFACE, QStringLiteral("Position"));
     desktop.Metadata();
-    player.ProgressTick();
+    if (action != QLatin1String("volume in the gap") && rig.window->时钟1.Period() > 0) {
+        player.ProgressTick();
+    }
     DrawSpectrumFrame(rig.state, rig.audio, *rig.Controls().画板1);
     LetTheBusSettle();
     QCOMPARE(heard.changes.size(), std::size_t{0});
+}
+
+void TestDesktopBus::aSongThatEndsByItselfIsAnnounced_data() {
+    QTest::addColumn<QString>("playMode");
+    // What is announced when the song ends, and after the next tick.
+    QTest::addColumn<QString>("atTheEnd");
+    QTest::addColumn<QString>("afterTheTick");
+
+    // The advancing modes mean to play on: the next song is the news.
+    QTest::newRow("random") << QStringLiteral("0") << QString() << QStringLiteral("new track");
+    QTest::newRow("loop") << QStringLiteral("1") << QString() << QStringLiteral("new track");
+    // No advance: the player has stopped, and stays so.
+    QTest::newRow("no advance") << QStringLiteral("2") << QStringLiteral("Stopped") << QString();
+    QTest::newRow("hand-edited mode") << QStringLiteral("x") << QStringLiteral("Stopped")
+                                      << QString();
+}
+
+void TestDesktopBus::aSongThatEndsByItselfIsAnnounced() {
+    QFETCH(QString, playMode);
+    QFETCH(QString, atTheEnd);
+    QFETCH(QString, afterTheTick);
+
+    // A short song, so that its end comes soon.
+    PlayerRig rig(sessionBus_.Address());
+    QVERIFY(rig.bus->Attach());
+    rig.state.playMode = playMode;
+    const QString shortSong = QStringLiteral("/songs/short.mp3");
+    rig.fake.AddFile(shortSong, BYTES_PER_SECOND / 10);
+    rig.Controls().列表框歌曲->addItem(Temporary(shortSong));
+    rig.Controls().列表框歌曲->addItem(Temporary(SONGS[0]));
+    rig.Controls().列表框歌曲->setCurrentRow(0);
+    rig.Player().PlaySelectedSong();
+    MediaClient desktop(sessionBus_.Address());
+    Heard heard;
+    desktop.Listen(heard);
+    LetTheBusSettle();
+    heard.changes.clear();
+
+    // Nobody asks: no tick, no read.
+    rig.fake.EndStream(rig.state.currentStream);
+    if (atTheEnd.isEmpty()) {
+        // Only that there is nothing to seek in until the next song starts.
+        QTRY_COMPARE(heard.changes.size(), std::size_t{1});
+        LetTheBusSettle();
+        QCOMPARE(heard.changes.size(), std::size_t{1});
+        QCOMPARE(heard.changes.front(), QVariantMap({{QStringLiteral("CanSeek"), false}}));
+    } else {
+        QTRY_COMPARE(heard.changes.size(), std::size_t{1});
+        LetTheBusSettle();
+        QCOMPARE(heard.changes.size(), std::size_t{1});
+        QCOMPARE(heard.changes.front().value(QStringLiteral("PlaybackStatus")).toString(),
+                 atTheEnd);
+        QCOMPARE(heard.changes.front().value(QStringLiteral("CanSeek")), QVariant(false));
+        QCOMPARE(desktop.Get(MEDIA_PLAYER_INTERFACE, QStringLiteral("Position")).toLongLong(),
+                 qlonglong{0});
+    }
+    heard.changes.clear();
+
+    rig.random.draws.push_back(1);
+    rig.Player().ProgressTick();
+    LetTheBusSettle();
+    if (afterTheTick.isEmpty()) {
+        QCOMPARE(heard.changes.size(), std::size_t{0});
+        QCOMPARE(desktop.Get(MEDIA_PLAYER_INTERFACE, QStringLiteral("PlaybackStatus")).toString(),
+                 QStringLiteral("Stopped"));
+    } else {
+        QCOMPARE(heard.changes.size(), std::size_t{1});
+        QVERIFY(!heard.changes.front().contains(QStringLiteral("PlaybackStatus")));
+        QVERIFY(heard.changes.front().contains(QStringLiteral("Metadata")));
+    }
 }
 
 void TestDesktopBus::seeksAreAnnounced() {
@@ -629,81 +1112,56 @@ void TestDesktopBus::seeksAreAnnounced() {
     LetTheBusSettle();
     heard.changes.clear();  // the start of the song
 
-    // The user's own move of the slider (its action runs SeekToSliderPosition) and a
-    // seek from the desktop.
+    // The user's own move of the slider keeps its steps (its action runs
+    // SeekToSliderPosition); a seek from the desktop goes where it asks.
     rig.Controls().滑块条1->setSliderPosition(40);
     desktop.Call(MEDIA_PLAYER_INTERFACE, QStringLiteral("SetPosition"),
                  {QVariant::fromValue(QDBusObjectPath(TrackIdOf(desktop.Metadata()))),
                   qlonglong{70'000'000}});
     QTRY_COMPARE(heard.seeks.size(), std::size_t{2});
-    // Each at the start of its slider step, in microseconds of 176400 bytes a second.
     QCOMPARE(heard.seeks[0], qlonglong{std::llround(40.0 * 176828 / 0.1764)});
-    QCOMPARE(heard.seeks[1], qlonglong{std::llround(70.0 * 176828 / 0.1764)});
+    QCOMPARE(heard.seeks[1], qlonglong{70'000'000});
     QVERIFY(heard.changes.empty());
-}
-
-void TestDesktopBus::callsWaitForAModalWindow() {
-    PlayerRig rig(sessionBus_.Address());
-    QVERIFY(rig.bus->Attach());
-    rig.Prepare(QStringLiteral("selected"));
-    rig.window->show();
-    MediaClient desktop(sessionBus_.Address());
-
-    // While a modal window is open (a settings window, a message box), the
-    // desktop's commands come, are answered, and wait.
-    QString whileOpen;
-    QDialog modal(rig.window.get());
-    QTimer::singleShot(0, [&] {
-        QVERIFY(QApplication::activeModalWidget() == &modal);
-        QCOMPARE(desktop.Call(MEDIA_PLAYER_INTERFACE, QStringLiteral("Next")).type(),
-                 QDBusMessage::ReplyMessage);
-        QCOMPARE(desktop.Call(MEDIA_PLAYER_INTERFACE, QStringLiteral("Pause")).type(),
-                 QDBusMessage::ReplyMessage);
-        whileOpen = rig.Fingerprint();
-        modal.close();
-    });
-    const QString before = rig.Fingerprint();
-    modal.exec();
-    QCOMPARE(whileOpen, before);
-
-    // Then they run in the order they came: next starts c, then pause pauses it.
-    QTRY_COMPARE(rig.Controls().列表框歌曲->currentRow(), 2);
-    QCOMPARE(rig.Controls().按钮播放暂停->text(), QStringLiteral("播 放"));
-    QCOMPARE(rig.fake.ChannelIsActive(rig.state.currentStream), ACTIVE_PAUSED);
 }
 
 void TestDesktopBus::wrongArgumentsGetAnError_data() {
     QTest::addColumn<QString>("interface");
     QTest::addColumn<QString>("method");
     QTest::addColumn<QVariantList>("arguments");
+    QTest::addColumn<QString>("error");
 
     QTest::newRow("Seek by text") << MEDIA_PLAYER_INTERFACE << QStringLiteral("Seek")
-                                  << QVariantList{QStringLiteral("ten")};
-    QTest::newRow("Seek without offset")
-        << MEDIA_PLAYER_INTERFACE << QStringLiteral("Seek") << QVariantList{};
+                                  << QVariantList{QStringLiteral("ten")} << QDBusError::errorString(QDBusError::InvalidArgs);
+    QTest::newRow("Seek by a 32-bit number") << MEDIA_PLAYER_INTERFACE << QStringLiteral("Seek")
+                                             << QVariantList{10} << QDBusError::errorString(QDBusError::InvalidArgs);
+    QTest::newRow("Seek without offset") << MEDIA_PLAYER_INTERFACE << QStringLiteral("Seek")
+                                         << QVariantList{} << QDBusError::errorString(QDBusError::InvalidArgs);
     QTest::newRow("SetPosition with a text id")
         << MEDIA_PLAYER_INTERFACE << QStringLiteral("SetPosition")
-        << QVariantList{QStringLiteral("/org/tunvell/Track/1"), qlonglong{1}};
-    QTest::newRow("PlayPause with an argument")
-        << MEDIA_PLAYER_INTERFACE << QStringLiteral("PlayPause") << QVariantList{1};
+        << QVariantList{QStringLiteral("/org/tunvell/Track/1"), qlonglong{1}}
+        << QDBusError::errorString(QDBusError::InvalidArgs);
+    QTest::newRow("PlayPause with an argument") << MEDIA_PLAYER_INTERFACE
+                                                << QStringLiteral("PlayPause") << QVariantList{1}
+                                                << QDBusError::errorString(QDBusError::InvalidArgs);
     QTest::newRow("OpenUri") << MEDIA_PLAYER_INTERFACE << QStringLiteral("OpenUri")
-                             << QVariantList{QStringLiteral("file:///songs/a.mp3")};
-    QTest::newRow("unknown method")
-        << MEDIA_PLAYER_INTERFACE << QStringLiteral("Shuffle") << QVariantList{};
-    QTest::newRow("Volume set as text")
-        << PROPERTIES << QStringLiteral("Set")
-        << QVariantList{MEDIA_PLAYER_INTERFACE, QStringLiteral("Volume"),
-                        QVariant::fromValue(QDBusVariant(QStringLiteral("loud")))};
-    QTest::newRow("read-only property set")
-        << PROPERTIES << QStringLiteral("Set")
-        << QVariantList{MEDIA_PLAYER_INTERFACE, QStringLiteral("PlaybackStatus"),
-                        QVariant::fromValue(QDBusVariant(QStringLiteral("Playing")))};
+                             << QVariantList{QStringLiteral("file:///songs/a.mp3")}
+                             << QDBusError::errorString(QDBusError::NotSupported);
+    QTest::newRow("unknown method") << MEDIA_PLAYER_INTERFACE << QStringLiteral("Shuffle")
+                                    << QVariantList{} << QDBusError::errorString(QDBusError::UnknownMethod);
+    QTest::newRow("Get of an unknown interface")
+        << PROPERTIES << QStringLiteral("Get")
+        << QVariantList{QStringLiteral("org.example.Nothing"), QStringLiteral("Volume")}
+        << QDBusError::errorString(QDBusError::UnknownInterface);
+    QTest::newRow("Get with a number")
+        << PROPERTIES << QStringLiteral("Get") << QVariantList{MEDIA_PLAYER_INTERFACE, 1}
+        << QDBusError::errorString(QDBusError::InvalidArgs);
 }
 
 void TestDesktopBus::wrongArgumentsGetAnError() {
     QFETCH(QString, interface);
     QFETCH(QString, method);
     QFETCH(QVariantList, arguments);
+    QFETCH(QString, error);
 
     PlayerRig rig(sessionBus_.Address());
     QVERIFY(rig.bus->Attach());
@@ -713,6 +1171,7 @@ void TestDesktopBus::wrongArgumentsGetAnError() {
 
     const QDBusMessage reply = desktop.Call(interface, method, arguments);
     QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+    QCOMPARE(reply.errorName(), error);
     QCOMPARE(rig.Fingerprint(), before);
     QCOMPARE(rig.Controls().滑块条2->value(), 24575);
     // The player still takes the next right call.
