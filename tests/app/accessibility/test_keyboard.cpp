@@ -47,6 +47,18 @@ struct KeyboardRig {
         return stream == nullptr ? QString() : stream->path;
     }
 
+    // The first song playing, and the keyboard focus on `control`; null when
+    // there is no such control.
+    QWidget* PlayFirstAndFocus(const QString& control) {
+        list.setCurrentRow(0);
+        f.Player().PlaySelectedSong();
+        QWidget* target = f.Window().findChild<QWidget*>(control);
+        if (target != nullptr) {
+            target->setFocus();
+        }
+        return target;
+    }
+
     MainWindowFixture f;
     QListWidget& list = *f.Controls().列表框歌曲;
     bool active = false;
@@ -144,11 +156,8 @@ void TestKeyboard::returnPressesTheFocusedButton() {
     QFETCH(int, playing);
     KeyboardRig rig;
     QVERIFY(rig.active);
-    rig.list.setCurrentRow(0);
-    rig.f.Player().PlaySelectedSong();
-    auto* target = rig.f.Window().findChild<QPushButton*>(button);
+    QWidget* target = rig.PlayFirstAndFocus(button);
     QVERIFY(target != nullptr);
-    target->setFocus();
 
     PressReturn(*target, false);
     PressReturn(*target, false, true);  // held: still once
@@ -183,11 +192,8 @@ void TestKeyboard::programChoicesLeaveTheKeyboardWhereItWas() {
     QFETCH(int, chosen);
     KeyboardRig rig;
     QVERIFY(rig.active);
-    rig.list.setCurrentRow(0);
-    rig.f.Player().PlaySelectedSong();
-    QWidget* target = rig.f.Window().findChild<QWidget*>(focus);
+    QWidget* target = rig.PlayFirstAndFocus(focus);
     QVERIFY(target != nullptr);
-    target->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), target);
 
     choice(rig);
