@@ -254,9 +254,11 @@ void AccessibilityTest::theKeyboardPlaysAndStopsASong() {
 }
 
 void AccessibilityTest::anAdvanceBehindTheAboutWindowMovesNoFocus() {
-    // Loop play through short songs, started at once.
-    LayOut({Fixture(QStringLiteral("tone_440.mp3")), Fixture(QStringLiteral("tone_1000.mp3")),
-            Fixture(QStringLiteral("tone_2500.mp3"))},
+    // Loop play from start-up through files that hold no sound: each progress
+    // tick finds nothing playing and moves on to the next, so the advance
+    // comes every second whatever the sound server is doing.
+    LayOut({Fixture(QStringLiteral("not_audio.mp3")), Fixture(QStringLiteral("random_bytes.mp3")),
+            Fixture(QStringLiteral("empty.mp3"))},
            "[mode]\npmd=1\n[autorun]\npar=1\n");
     QVERIFY(StartPlayer());
     const Desktop desktop(Environment());
@@ -265,10 +267,10 @@ void AccessibilityTest::anAdvanceBehindTheAboutWindowMovesNoFocus() {
     QVERIFY(desktop.WaitForWindow(QStringLiteral("关于")).has_value());
     QTest::qWait(500);
 
-    // Listen while the songs (3 s each) go on behind the About window.
+    // Listen while the list goes on behind the About window.
     QProcess listener;
     listener.setProcessEnvironment(Environment());
-    listener.start(Python(), {Probe(), QStringLiteral("events"), QStringLiteral("12")});
+    listener.start(Python(), {Probe(), QStringLiteral("events"), QStringLiteral("6")});
     QVERIFY(listener.waitForReadyRead(10000));
     QVERIFY(listener.readLine().contains("listening"));
     QVERIFY(listener.waitForFinished(30000));
@@ -289,12 +291,8 @@ void AccessibilityTest::anAdvanceBehindTheAboutWindowMovesNoFocus() {
             ++announcements;
         }
     }
-    // The songs did go on, and the status bar told of it.
-    QString status;
-    for (const QJsonValue& entry : Tree()) {
-        status += entry[QLatin1String("name")].toString() + QLatin1Char('|');
-    }
-    QVERIFY2(announcements >= 1, qPrintable(QString::fromUtf8(heard) + status));
+    // The list did go on, and the status bar told of each step.
+    QVERIFY2(announcements >= 3, heard.constData());
     QVERIFY(desktop.WindowExists(QStringLiteral("关于")));
 }
 
