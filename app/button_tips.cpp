@@ -1,5 +1,7 @@
 #include "app/button_tips.h"
 
+#include <array>
+
 #include <QHelpEvent>
 #include <QStringView>
 #include <QToolTip>
@@ -49,6 +51,12 @@ protected:
     }
 };
 
+// The buttons the tip control serves, in the order it is bound to them.
+std::array<QWidget*, 5> PictureButtons(Ui::MainWindow& controls) {
+    return {controls.图形按钮关于, controls.图形按钮服务设置, controls.图形按钮添加,
+            controls.图形按钮扫描, controls.图形按钮刷新};
+}
+
 }  // namespace
 
 void RegisterButtonTips(Ui::MainWindow& controls) {
@@ -57,12 +65,18 @@ void RegisterButtonTips(Ui::MainWindow& controls) {
     if (tips == nullptr) {
         tips = new ButtonTipControl(window);  // owned by the window
     }
-    QWidget* const buttons[] = {controls.图形按钮关于, controls.图形按钮服务设置,
-                                controls.图形按钮添加, controls.图形按钮扫描,
-                                controls.图形按钮刷新};
-    for (QWidget* button : buttons) {
+    for (QWidget* button : PictureButtons(controls)) {
         // Installing the same control again only moves it to the front.
         button->installEventFilter(tips);
+    }
+}
+
+void NamePictureButtons(Ui::MainWindow& controls) {
+    for (QWidget* button : PictureButtons(controls)) {
+        QString tip;
+        SupplyButtonTip(button, tip);
+        button->setAccessibleName(tip);
+        button->setAccessibleDescription(tip);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/desktop_bus/audio_watch.h"
 #ifndef _WIN32
+#include "app/accessibility_bus_guard.h"
 #include "app/desktop_bus/desktop_bus.h"
 #include "app/display_check.h"
 #endif
@@ -101,6 +102,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 #ifndef _WIN32
+    tunvell::GuardAccessibilityBus();
     const std::unique_ptr<tunvell::DesktopBus> desktopBus =
         tunvell::OfferOnSessionBus(window, *audio);
 #endif

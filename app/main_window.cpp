@@ -8,11 +8,14 @@
 
 #include "app/about_window.h"
 #include "app/button_icons.h"
+#include "app/button_tips.h"
+#include "app/return_keys.h"
 #include "app/shell.h"
 #include "app/tray_menu.h"
 #include "core/clock_tick.h"
 #include "library/playlist.h"
 #include "library/song_database.h"
+#include "playback/progress_text.h"
 #include "scan/scan_window.h"
 #include "settings/settings_file.h"
 #include "settings/settings_window.h"
@@ -52,7 +55,12 @@ MainWindow::MainWindow(Services services)
     ui_->透明标签当前播放->setFont(titleFont);
     ui_->状态条1->SetPartWidths({118, 80, 320});
     ApplyButtonIcons(*ui_);
+    NamePictureButtons(*ui_);
     setWindowIcon(ProgramIcon());
+    ui_->滑块条1->SetValueText([this](int steps) {
+        return ProgressTimeText(steps, services_.audio, services_.state.currentStream);
+    });
+    ui_->滑块条2->SetValueText(VolumeText);
 
     transport_ = std::make_unique<Transport>(
         TransportControls{*ui_->列表框歌曲, *ui_->按钮播放暂停, *ui_->画板1, *ui_->滑块条1,
@@ -60,6 +68,7 @@ MainWindow::MainWindow(Services services)
         services_.state, services_.audio, services_.prompts, services_.random);
     tray_ = std::make_unique<TrayMenu>(*this);
     ConnectEvents();
+    InstallReturnKeys(*ui_, *transport_);
     CentreOnScreen(*this);
 }
 

@@ -10,7 +10,7 @@ void ClockTick(PartStatusBar& statusBar, const LocalClock& clock) {
     const auto twoDigits = [](int value) {
         return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
     };
-    statusBar.SetPartText(0, QStringLiteral(" 现在时间 ") + twoDigits(now.hour()) +
+    statusBar.SetPartText(CLOCK_PART, QStringLiteral(" 现在时间 ") + twoDigits(now.hour()) +
                                  QLatin1Char(':') + twoDigits(now.minute()) + QLatin1Char(':') +
                                  twoDigits(now.second()));
 }

@@ -1,12 +1,17 @@
 #include "core/part_status_bar.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include "core/accessible_widgets.h"
+
 namespace tunvell {
 
-PartStatusBar::PartStatusBar(QWidget* parent) : QWidget(parent) {}
+PartStatusBar::PartStatusBar(QWidget* parent) : QWidget(parent) {
+    InstallAccessibleWidgets();
+}
 
 void PartStatusBar::SetPartWidths(const QVector<int>& widths) {
     widths_ = widths;
@@ -25,10 +30,25 @@ void PartStatusBar::SetPartText(int part, const QString& text) {
     }
     texts_[part] = text;
     update();
+    if (part != CLOCK_PART && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QString PartStatusBar::PartText(int part) const {
     return part >= 0 && part < texts_.size() ? texts_[part] : QString();
+}
+
+QString PartStatusBar::ReadableText() const {
+    QStringList read;
+    for (int part = 0; part < texts_.size(); ++part) {
+        const QString text = texts_[part].trimmed();
+        if (part != CLOCK_PART && !text.isEmpty()) {
+            read.append(text);
+        }
+    }
+    return read.join(QStringLiteral("，"));
 }
 
 void PartStatusBar::paintEvent(QPaintEvent* /*event*/) {

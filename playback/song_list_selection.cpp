@@ -32,11 +32,15 @@ void SelectIndex(QListWidget& songList, int index) {
         SelectNothing(songList);
         return;
     }
-    songList.setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    // The selection only: the current item is where the user's keys left it.
+    // Moving it would tell assistive technology that the focus went to this
+    // item, even with a dialog open or the window in the tray.
+    songList.selectionModel()->select(songList.model()->index(index, 0),
+                                      QItemSelectionModel::ClearAndSelect);
+    songList.scrollToItem(songList.item(index));
 }
 
 void SelectNothing(QListWidget& songList) {
-    songList.setCurrentRow(-1, QItemSelectionModel::Clear);
     songList.clearSelection();
 }
 
@@ -45,6 +49,11 @@ void DeleteItem(QListWidget& songList, int index) {
         return;
     }
     const bool wasSelected = SelectedIndex(songList) == index;
+    if (songList.currentRow() == index) {
+        // Taking the current item would make its neighbour current, which
+        // counts as a move of the focus.
+        songList.selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
     std::unique_ptr<QListWidgetItem> taken(songList.takeItem(index));
     if (wasSelected) {
         SelectNothing(songList);

@@ -17,7 +17,10 @@ QString SelectedText(const QListWidget& songList);
 // The text of item `index`; "" when there is no such item.
 QString ItemText(const QListWidget& songList, int index);
 
-// Selects item `index` alone; an index outside the list selects nothing.
+// Selects item `index` alone and scrolls it into view; an index outside the
+// list selects nothing. The program's own choices change the selection only:
+// the current item, which carries the keyboard's place in the list, stays
+// where the user put it.
 void SelectIndex(QListWidget& songList, int index);
 void SelectNothing(QListWidget& songList);
 

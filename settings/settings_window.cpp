@@ -93,7 +93,10 @@ void SettingsWindow::InitSettingsWindow() {
 }
 
 void SettingsWindow::ApplySettings() {
-    ui_->按钮设置->setEnabled(false);
+    // Nothing else runs from here to the end of the save, so the button can
+    // only be seen disabled after a save that failed, and it is disabled only
+    // then. Disabling it on the way in would hand the keyboard focus on to
+    // "恢复默认", where a second Space would undo the choices just saved.
     state_.playMode = ui_->单选框sj->isChecked() ? QStringLiteral("0") : QStringLiteral("1");
     state_.autoPlay = ui_->单选框off->isChecked() ? QStringLiteral("0") : QStringLiteral("1");
     state_.spectrumBarWidth = ui_->滑块条1->Width();
@@ -104,10 +107,24 @@ void SettingsWindow::ApplySettings() {
         // The running player already has the new values; say that the file has
         // not, or the user would lose them at the next start without knowing.
         ShowMessage(QStringLiteral("配置保存失败"));
+        DisableApplyButton();
         return;
     }
     ShowMessage(QStringLiteral("配置完成"));
-    ui_->按钮设置->setEnabled(true);
+}
+
+void SettingsWindow::DisableApplyButton() {
+    QPushButton& apply = *ui_->按钮设置;
+    if (apply.hasFocus()) {
+        // Back to the control before it rather than on to "恢复默认".
+        QWidget* before = apply.previousInFocusChain();
+        while (before != &apply && !((before->focusPolicy() & Qt::TabFocus) &&
+                                     before->isEnabled() && before->isVisibleTo(this))) {
+            before = before->previousInFocusChain();
+        }
+        before->setFocus(Qt::BacktabFocusReason);
+    }
+    apply.setEnabled(false);
 }
 
 bool SettingsWindow::SaveControls() {

@@ -43,6 +43,8 @@ public:
 private:
     void ShowDefaults();
     void ShowMessage(const QString& text);
+    // After a failed save, until the window is opened again.
+    void DisableApplyButton();
     void ConnectReports();
     bool SaveControls();
 

@@ -1,5 +1,7 @@
 #include "volume/volume_control.h"
 
+#include <cmath>
+
 #include <QSlider>
 
 #include "core/prompts.h"
@@ -33,6 +35,11 @@ void InitVolumeSlider(QSlider& volumeSlider, Mixer& mixer) {
 // only: the position writes above never reach the mixer a second time.
 void SetVolumeFromSlider(const QSlider& volumeSlider, Mixer& mixer) {
     mixer.SetMasterVolume(volumeSlider.sliderPosition());
+}
+
+QString VolumeText(int position) {
+    const double share = 100.0 * position / VOLUME_SLIDER_MAX;
+    return QStringLiteral("%1%").arg(std::lround(share));
 }
 
 }  // namespace tunvell

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include <QString>
+
 class QSlider;
 
 namespace tunvell {
@@ -22,5 +24,9 @@ void InitVolumeSlider(QSlider& volumeSlider, Mixer& mixer);
 
 // Every user movement of 滑块条2 sets the master volume.
 void SetVolumeFromSlider(const QSlider& volumeSlider, Mixer& mixer);
+
+// What a screen reader hears for a position of 滑块条2: the share of the
+// mixer's full volume, "75%".
+QString VolumeText(int position);
 
 }  // namespace tunvell

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void inputThatLeavesTheThumbKeepsTheRememberedWidth();
     void enterAppliesNothing_data();
     void enterAppliesNothing();
+    void spaceTwiceOnApplySavesTwice();
+    void failedSaveLeavesTheFocusOffRestoreDefaults();
     void failedSaveIsShownAndKeepsTheOldFile_data();
     void failedSaveIsShownAndKeepsTheOldFile();
 
@@ -497,6 +499,61 @@ void SettingsWindowTest::enterAppliesNothing() {
     // The click stays the way to apply.
     QTest::mouseClick(rig.Controls().按钮设置, Qt::LeftButton);
     QVERIFY(rig.file.Exists());
+}
+
+namespace {
+
+// The window shown and active, with the keyboard on 应用设置 after the user's
+// choices (loop play, bar width 3), which differ from the defaults.
+QPushButton& FocusApplyAfterChoices(SettingsWindowRig& rig) {
+    SettingsWindow& window = rig.Open();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    if (!QTest::qWaitForWindowActive(&window)) {
+        qWarning("the settings window did not become active");
+    }
+    rig.Controls().单选框xh->click();
+    rig.Controls().滑块条1->setSliderPosition(3);
+    rig.Controls().滑块条1->triggerAction(QAbstractSlider::SliderMove);
+    QPushButton& apply = *rig.Controls().按钮设置;
+    apply.setFocus();
+    return apply;
+}
+
+}  // namespace
+
+void SettingsWindowTest::spaceTwiceOnApplySavesTwice() {
+    SettingsWindowRig rig;
+    QPushButton& apply = FocusApplyAfterChoices(rig);
+    QTRY_COMPARE(QApplication::focusWidget(), &apply);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(rig.file.Exists());
+    QCOMPARE(QApplication::focusWidget(), &apply);
+    // Gone again, so that only a second save can bring it back.
+    QVERIFY(QFile::remove(rig.file.Path()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+
+    QVERIFY(rig.file.Exists());
+    QCOMPARE(rig.Message(), u"配置完成"_qs);
+    QVERIFY(rig.Controls().单选框xh->isChecked());
+    QCOMPARE(rig.Controls().滑块条1->Width(), 3);
+    QVERIFY(rig.FileText().contains("pmd=1"));
+    QVERIFY(rig.FileText().contains("pos=3"));
+    QCOMPARE(QApplication::focusWidget(), &apply);
+}
+
+void SettingsWindowTest::failedSaveLeavesTheFocusOffRestoreDefaults() {
+    SettingsWindowRig rig;
+    QVERIFY(QDir(rig.dir.Path()).mkdir(u"config.ini"_qs));
+    QPushButton& apply = FocusApplyAfterChoices(rig);
+    QTRY_COMPARE(QApplication::focusWidget(), &apply);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(rig.Message(), u"配置保存失败"_qs);
+    QVERIFY(!apply.isEnabled());
+    // Back on the colour chooser before it, where Space opens a menu and undoes nothing.
+    QCOMPARE(QApplication::focusWidget(), rig.Controls().颜色选择器2);
 }
 
 void SettingsWindowTest::failedSaveIsShownAndKeepsTheOldFile_data() {

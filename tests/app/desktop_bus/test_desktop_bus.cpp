@@ -27,6 +27,7 @@
 #include "app/shell.h"
 #include "core/player_state.h"
 #include "core/qt_prompts.h"
+#include "playback/song_list_selection.h"
 #include "playback/transport.h"
 #include "spectrum/spectrum.h"
 #include "tests/e2e/e2e_session.h"
@@ -123,7 +124,7 @@ struct PlayerRig {
                    "%1 | %2 | %3 | row %4 | %5/%6 | slider %7 | dialogs %8 | boxes %9 | "
                    "destroyed %10")
             .arg(calls.join(QLatin1Char(' ')), c.按钮播放暂停->text(), c.透明标签当前播放->text())
-            .arg(c.列表框歌曲->currentRow())
+            .arg(SelectedIndex(*c.列表框歌曲))
             .arg(window->时钟1.Period())
             .arg(window->绘制时钟.Period())
             .arg(c.滑块条1->value())
@@ -1207,7 +1208,7 @@ void TestDesktopBus::aBusThatGoesAwayChangesNothingElse() {
     rig.Controls().滑块条1->setSliderPosition(2);
     LetTheBusSettle();
     QVERIFY(!rig.window->IsDestroyed());
-    QCOMPARE(rig.Controls().列表框歌曲->currentRow(), 2);
+    QCOMPARE(SelectedIndex(*rig.Controls().列表框歌曲), 2);
     QCOMPARE(rig.fake.ChannelIsActive(rig.state.currentStream), ACTIVE_PLAYING);
 }
 

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/tray_menu.h"
+#include "playback/song_list_selection.h"
 #include "tests/fakes/main_window_fixture.h"
 #include "tests/fakes/native_path.h"
 
@@ -120,7 +121,7 @@ void TestTrayMenu::menuEntry() {
         const QString path = testing::NativePath(effect.mid(7));
         action->trigger();
         QVERIFY(Logged(fixture.audio, QStringLiteral("StreamCreateFile(%1)").arg(path)));
-        QCOMPARE(fixture.Controls().列表框歌曲->currentRow(), SONGS.indexOf(path));
+        QCOMPARE(SelectedIndex(*fixture.Controls().列表框歌曲), SONGS.indexOf(path));
         QCOMPARE(fixture.Controls().按钮播放暂停->text(), QStringLiteral("暂 停"));
     } else {
         // Even while a song plays, the menu's exit asks nothing.
