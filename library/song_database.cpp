@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -95,10 +96,20 @@ StoreAccess CheckSongsSchema(sqlite3* db) {
                                                                : StoreAccess::NoStore;
 }
 
+// The name as SQLite's own layer reads it: UTF-8 on Windows, which it turns
+// into the UTF-16 the system takes (the ANSI code page holds few of the names
+// a user may give a folder); the file system's own bytes elsewhere.
+QByteArray SqliteFileName(const QString& fileName) {
+#ifdef _WIN32
+    return QDir::toNativeSeparators(fileName).toUtf8();
+#else
+    return QFile::encodeName(fileName);
+#endif
+}
+
 DatabasePtr OpenFile(const QString& fileName, int flags, int* rc = nullptr) {
     sqlite3* raw = nullptr;
-    const int opened =
-        sqlite3_open_v2(QFile::encodeName(fileName).constData(), &raw, flags, nullptr);
+    const int opened = sqlite3_open_v2(SqliteFileName(fileName).constData(), &raw, flags, nullptr);
     DatabasePtr db(raw);
     if (rc != nullptr) {
         *rc = opened;

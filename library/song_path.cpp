@@ -168,6 +168,15 @@ QString ShownFileName(const SongPath& path) {
     return ShownName(FileNameBytes(StoredBytes(path)));
 }
 
+SongPath WithFinalSeparator(const SongPath& folder) {
+    SongPath::string_type text = folder.native();
+    if (!text.empty() && text.back() != SongPath::preferred_separator &&
+        text.back() != SongPath::value_type('/')) {
+        text += SongPath::preferred_separator;
+    }
+    return SongPath(std::move(text));
+}
+
 bool IsOpenablePath(const SongPath& path) {
     return !path.empty() &&
            path.native().find(SongPath::value_type{0}) == SongPath::string_type::npos;

@@ -37,6 +37,11 @@ QString ShownPath(const SongPath& path);
 QByteArrayView FileNameBytes(QByteArrayView path);
 QString ShownFileName(const SongPath& path);
 
+// The folder a scan walks: the path with a final separator, so that the names
+// found join onto it as they should. A drive typed as "C:" alone names the
+// drive's current folder, and names would join as "C:a.mp3"; "C:\" is its root.
+SongPath WithFinalSeparator(const SongPath& folder);
+
 // True when a path can be handed to the system at all: not empty, no NUL (the
 // system would stop reading at the NUL and open another file).
 bool IsOpenablePath(const SongPath& path);

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "core/windows_long_path.h"
 #include "scan/folder_listing.h"
 
 namespace tunvell {
@@ -27,7 +28,7 @@ private:
 using Handle = OwnedHandle<CloseHandle>;
 using Search = OwnedHandle<FindClose>;
 
-bool IdentifyFolder(const SongPath& folder, FolderId& id) {
+bool IdentifyFolder(const std::wstring& folder, FolderId& id) {
     // Opening a folder needs the backup-semantics flag; a link is followed.
     const Handle handle(CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -45,11 +46,16 @@ bool IdentifyFolder(const SongPath& folder, FolderId& id) {
 }  // namespace
 
 bool ReadFolder(const SongPath& folder, FolderId& id, FolderEntries& entries) {
-    if (!IdentifyFolder(folder, id)) {
+    // The long form reaches folders deeper than MAX_PATH; the names found are
+    // added to the folder's path as the caller spelled it.
+    const std::wstring reachable = ExtendedLengthPath(folder.native());
+    if (!IdentifyFolder(reachable, id)) {
         return false;
     }
     WIN32_FIND_DATAW found{};
-    const Search search(FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found,
+    const std::wstring pattern =
+        reachable + (reachable.ends_with(L'\\') ? L"*" : L"\\*");
+    const Search search(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                          FindExSearchNameMatch, nullptr, 0));
     if (search.Get() == INVALID_HANDLE_VALUE) {
         return false;

@@ -155,7 +155,7 @@ void ScanWindow::ScanFolder() {
     // The box holds text; a folder whose name is not UTF-8 is found again by
     // the name it shows (or the dialog's reading of it).
     if (const std::optional<SongPath> path = PathOfShownText(folder)) {
-        ScanDirectory(*path);
+        ScanDirectory(WithFinalSeparator(*path));
     }
 }
 

@@ -11,7 +11,12 @@ namespace tunvell {
 namespace {
 
 const QByteArray UTF8_SIGNATURE("\xEF\xBB\xBF");
+// The line end of a text that has none yet: what the system's own tools write.
+#ifdef _WIN32
+const QByteArray DEFAULT_LINE_END("\r\n");
+#else
 const QByteArray DEFAULT_LINE_END("\n");
+#endif
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -31,6 +36,16 @@ bool SameName(QByteArrayView a, QByteArrayView b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return AsciiLower(x) == AsciiLower(y);
            });
+}
+
+// A value as the Windows profile functions hand it over: one pair of the same
+// quotation marks around it ("..." or '...') is dropped, blanks inside kept.
+QByteArrayView Unquoted(QByteArrayView value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.sliced(1, value.size() - 2);
+    }
+    return value;
 }
 
 QByteArrayView TrimBlanks(QByteArrayView text) {
@@ -308,7 +323,8 @@ std::vector<std::optional<QByteArray>> ReadIniValues(const QByteArray& text,
     std::vector<std::optional<QByteArray>> values;
     values.reserve(keys.size());
     for (const KeyPlace& place : FindKeys(text, keys)) {
-        values.push_back(place.Found() ? std::optional(place.value.toByteArray()) : std::nullopt);
+        values.push_back(place.Found() ? std::optional(Unquoted(place.value).toByteArray())
+                                       : std::nullopt);
     }
     return values;
 }
@@ -395,7 +411,8 @@ bool IsWritableIniEntry(const IniEntry& entry) {
     }
     const auto trimmed = [](const QByteArray& text) { return TrimBlanks(text) == text; };
     if (section.isEmpty() || name.isEmpty() || !trimmed(section) || !trimmed(name) ||
-        !trimmed(entry.value) || section.contains(']') || name.contains('=')) {
+        !trimmed(entry.value) || Unquoted(entry.value) != entry.value || section.contains(']') ||
+        name.contains('=')) {
         return false;
     }
     const char first = name.front();

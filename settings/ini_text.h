@@ -30,7 +30,8 @@ struct IniEntry {
 // - inside a section, a line whose first non-blank character is none of ';',
 //   '#' and '[' and that holds '=' after a non-blank name is a key; its name
 //   and value are the texts before and after the first '=' without blanks
-//   around them;
+//   around them, and a value read loses one pair of enclosing quotation
+//   marks ("..." or '...');
 // - every other line (blank, comment, or understood as neither) is nobody's
 //   key and is never changed.
 // Of sections with the same name only the first counts, and in it only the
@@ -50,8 +51,9 @@ std::vector<std::optional<QByteArray>> ReadIniValues(const QByteArray& text,
 // - a missing section: added at the end of the text with its keys, in the
 //   order of the entries.
 // New lines end as the line before them does (or as the text's first line
-// does); a last line without a line end gets one before anything is added
-// after it. Names and values must be writable (see IsWritableIniEntry).
+// does, or as the system's own tools end lines: "\r\n" on Windows, "\n"
+// elsewhere); a last line without a line end gets one before anything is
+// added after it. Names and values must be writable (see IsWritableIniEntry).
 QByteArray WriteIniValues(const QByteArray& text, const std::vector<IniEntry>& entries);
 // The same text handed to `write` piece by piece, without a copy of the whole;
 // false as soon as `write` is.
@@ -59,8 +61,9 @@ bool WriteIniValues(const QByteArray& text, const std::vector<IniEntry>& entries
                     const std::function<bool(QByteArrayView)>& write);
 
 // Whether an entry reads back as written: one line each, no blanks around
-// the names, no ']' in the section, no '=' in the key, and a key that does not
-// read as a comment or a section.
+// the names or the value, no quotation marks around the value, no ']' in the
+// section, no '=' in the key, and a key that does not read as a comment or a
+// section.
 bool IsWritableIniEntry(const IniEntry& entry);
 
 }  // namespace tunvell

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "settings/ini_encoding.h"
 #include "settings/ini_text.h"
 #include "settings/settings_keys.h"
 
@@ -35,7 +36,7 @@ IniKey ToIniKey(const SettingsKey& key) {
 
 // Written beside the file and renamed over it: a crash or a full disk leaves
 // the old file whole.
-bool ReplaceFile(const QString& path, const QByteArray& original,
+bool ReplaceFile(const QString& path, const IniFileText& original,
                  const std::vector<IniEntry>& entries) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -43,9 +44,11 @@ bool ReplaceFile(const QString& path, const QByteArray& original,
     }
     // commit() alone misses a failure while it flushes the buffered end of the
     // text and would rename a cut file into place; flush first and check.
-    const bool written = WriteIniValues(original, entries, [&file](QByteArrayView piece) {
-        return file.write(piece.data(), piece.size()) == piece.size();
-    });
+    const bool written = WriteIniValues(
+        original.text, entries,
+        EncodingWriter(original.encoding, [&file](QByteArrayView piece) {
+            return file.write(piece.data(), piece.size()) == piece.size();
+        }));
     if (!written || !file.flush()) {
         file.cancelWriting();
         return false;
@@ -66,7 +69,7 @@ std::optional<std::vector<std::optional<QString>>> SettingsFile::ReadKeys(
     if (!Exists()) {
         return std::nullopt;
     }
-    const QByteArray text = ReadWholeFile(path_).value_or(QByteArray());
+    const QByteArray text = DecodeIniFile(ReadWholeFile(path_).value_or(QByteArray())).text;
     std::vector<IniKey> iniKeys;
     iniKeys.reserve(keys.size());
     for (const SettingsKey& key : keys) {
@@ -99,12 +102,17 @@ bool SettingsFile::Write(const std::vector<SettingsValue>& values) {
         }
     }
     // A file that is there but cannot be read is not replaced: its other
-    // contents would be lost.
+    // contents would be lost. Nor is one whose encoding an edit would not
+    // keep whole (UTF-16 BE, or UTF-16 that does not decode).
     const std::optional<QByteArray> original = ReadWholeFile(path_);
     if (!original) {
         return false;
     }
-    return ReplaceFile(path_, *original, entries);
+    const IniFileText text = DecodeIniFile(*original);
+    if (text.encoding == IniEncoding::ReadOnly) {
+        return false;
+    }
+    return ReplaceFile(path_, text, entries);
 }
 
 bool SettingsFile::Write(const QString& section, const QString& key, const QString& value) {

@@ -36,7 +36,8 @@ struct SettingsValue {
 
 // The settings file "config.ini", edited in place line by line (ini_text.h):
 // section and key names matched without regard to case, every byte that no
-// write is about kept. Each read or write below reads the file once, and each
+// write is about kept, in the file's own encoding (ini_encoding.h: 8-bit
+// forms as bytes, UTF-16 LE with its mark as UTF-16 LE, UTF-16 BE only read). Each read or write below reads the file once, and each
 // write replaces it once, atomically, so a change by hand is seen by the next
 // operation and a failed save leaves the old file whole.
 class SettingsFile {

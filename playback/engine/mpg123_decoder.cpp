@@ -6,6 +6,8 @@
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+
+#include "core/windows_long_path.h"
 #endif
 
 #include <mutex>
@@ -26,10 +28,11 @@ UniqueFd OpenRegularFile(const std::filesystem::path& path) {
     if (name.empty() || name.find(L'\0') != name.npos) {
         return {};
     }
-    // The wide name reaches every file whatever the system code page. Sharing
-    // every access lets the user rename or delete a playing song, as on Linux;
-    // a file another program holds shut stays unopened.
-    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ,
+    // The wide name reaches every file whatever the system code page, and its
+    // long form every file however deep. Sharing every access lets the user
+    // rename or delete a playing song, as on Linux; a file another program
+    // holds shut stays unopened.
+    HANDLE handle = CreateFileW(ExtendedLengthPath(name).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {

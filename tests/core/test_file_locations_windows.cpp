@@ -13,38 +13,51 @@ EnvironmentLookup AppDataIs(const QString& value) {
 }
 
 const QString APP_DATA = QStringLiteral("C:\\Users\\someone\\AppData\\Roaming");
+const QString IN_APP_DATA = QStringLiteral("C:/Users/someone/AppData/Roaming/tunvell");
 
 }  // namespace
 
+// What the system itself answers: whether the folder and its files can be
+// written, and where the user's roaming folder is. (The rule itself is
+// checked on every system in test_file_location_rule.)
 class FileLocationsWindowsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void aWritableProgramFolderKeepsTheFiles_data();
-    void aWritableProgramFolderKeepsTheFiles();
+    void decidesByWhatTheProgramFolderHolds_data();
+    void decidesByWhatTheProgramFolderHolds();
     void anUnwritableProgramFolderSendsThemToAppData();
-    void withoutAppDataTheProgramFolderIsTheOnlyPlace();
+    void withoutAppDataTheSystemsRoamingFolderIsUsed_data();
+    void withoutAppDataTheSystemsRoamingFolderIsUsed();
 };
 
-void FileLocationsWindowsTest::aWritableProgramFolderKeepsTheFiles_data() {
+void FileLocationsWindowsTest::decidesByWhatTheProgramFolderHolds_data() {
     QTest::addColumn<QString>("existing");
-    QTest::newRow("a fresh copy") << QString();
-    QTest::newRow("with its song database") << QStringLiteral("name.edb");
-    QTest::newRow("with its settings") << QStringLiteral("config.ini");
+    QTest::addColumn<bool>("portable");
+    // The installer puts no file beside tunvell.exe: even a folder the user
+    // may write is then no portable copy.
+    QTest::newRow("a fresh copy") << QString() << false;
+    QTest::newRow("with its song database") << QStringLiteral("name.edb") << true;
+    QTest::newRow("with its settings") << QStringLiteral("config.ini") << true;
 }
 
-void FileLocationsWindowsTest::aWritableProgramFolderKeepsTheFiles() {
+void FileLocationsWindowsTest::decidesByWhatTheProgramFolderHolds() {
     QFETCH(QString, existing);
-    QTemporaryDir program;
+    QFETCH(bool, portable);
+    QTemporaryDir top;
+    const QString program = top.filePath(QStringLiteral("软件"));
+    QVERIFY(QDir().mkpath(program));
     if (!existing.isEmpty()) {
-        QFile file(program.filePath(existing));
+        QFile file(QDir(program).filePath(existing));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    const QStringList before = QDir(program.path()).entryList(QDir::Files | QDir::Hidden);
-    const FileLocations locations = DecideFileLocations(program.path(), AppDataIs(APP_DATA));
-    QCOMPARE(locations.settingsFolder, program.path());
-    QCOMPARE(locations.dataFolder, program.path());
+    const QStringList before = QDir(program).entryList(QDir::Files | QDir::Hidden);
+    const FileLocations locations = DecideFileLocations(program, AppDataIs(APP_DATA));
+    const QString expected = portable ? program : IN_APP_DATA;
+    QCOMPARE(locations.settingsFolder, expected);
+    QCOMPARE(locations.dataFolder, expected);
+    QCOMPARE(locations.seedFolder, QString());
     // Finding out leaves nothing behind.
-    QCOMPARE(QDir(program.path()).entryList(QDir::Files | QDir::Hidden), before);
+    QCOMPARE(QDir(program).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 // A folder that cannot be written to at all (here: one that does not exist,
@@ -53,17 +66,25 @@ void FileLocationsWindowsTest::anUnwritableProgramFolderSendsThemToAppData() {
     QTemporaryDir parent;
     const QString program = parent.filePath(QStringLiteral("gone"));
     const FileLocations locations = DecideFileLocations(program, AppDataIs(APP_DATA));
-    const QString expected = QStringLiteral("C:/Users/someone/AppData/Roaming/tunvell");
-    QCOMPARE(locations.settingsFolder, expected);
-    QCOMPARE(locations.dataFolder, expected);
+    QCOMPARE(locations.settingsFolder, IN_APP_DATA);
+    QCOMPARE(locations.dataFolder, IN_APP_DATA);
 }
 
-void FileLocationsWindowsTest::withoutAppDataTheProgramFolderIsTheOnlyPlace() {
-    QTemporaryDir parent;
-    const QString program = parent.filePath(QStringLiteral("gone"));
-    const FileLocations locations = DecideFileLocations(program, AppDataIs(QString()));
-    QCOMPARE(locations.settingsFolder, program);
-    QCOMPARE(locations.dataFolder, program);
+void FileLocationsWindowsTest::withoutAppDataTheSystemsRoamingFolderIsUsed_data() {
+    QTest::addColumn<QString>("appData");
+    QTest::newRow("unset") << QString();
+    QTest::newRow("relative") << QStringLiteral("Roaming");
+}
+
+void FileLocationsWindowsTest::withoutAppDataTheSystemsRoamingFolderIsUsed() {
+    QFETCH(QString, appData);
+    QTemporaryDir program;
+    const FileLocations locations = DecideFileLocations(program.path(), AppDataIs(appData));
+    QVERIFY2(QDir::isAbsolutePath(locations.dataFolder), qPrintable(locations.dataFolder));
+    QVERIFY2(locations.dataFolder.endsWith(QStringLiteral("/tunvell")),
+             qPrintable(locations.dataFolder));
+    QVERIFY(locations.dataFolder != program.path());
+    QCOMPARE(locations.settingsFolder, locations.dataFolder);
 }
 
 QTEST_GUILESS_MAIN(FileLocationsWindowsTest)

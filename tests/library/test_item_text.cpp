@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "library/item_text.h"
+#include "library/song_path.h"
 
 using namespace tunvell;
 
@@ -12,6 +13,8 @@ private Q_SLOTS:
     void itemRules();
     void fileNameOfPath_data();
     void fileNameOfPath();
+    void folderToWalkEndsInASeparator_data();
+    void folderToWalkEndsInASeparator();
 };
 
 void ItemTextTest::itemRules_data() {
@@ -96,6 +99,36 @@ void ItemTextTest::fileNameOfPath() {
     QFETCH(QString, path);
     QFETCH(QString, fileName);
     QCOMPARE(FileNameOfPath(path), fileName);
+}
+
+void ItemTextTest::folderToWalkEndsInASeparator_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("walked");
+    QTest::addColumn<QString>("firstFile");  // a.mp3 found in it
+#ifdef _WIN32
+    QTest::newRow("bare drive is its root")
+        << u"C:"_qs << u"C:\\"_qs << u"C:\\a.mp3"_qs;
+    QTest::newRow("drive root") << u"C:\\"_qs << u"C:\\"_qs << u"C:\\a.mp3"_qs;
+    QTest::newRow("folder") << u"D:\\音乐"_qs << u"D:\\音乐\\"_qs << u"D:\\音乐\\a.mp3"_qs;
+    QTest::newRow("folder with its separator")
+        << u"D:\\音乐\\"_qs << u"D:\\音乐\\"_qs << u"D:\\音乐\\a.mp3"_qs;
+    QTest::newRow("network share")
+        << u"\\\\server\\music"_qs << u"\\\\server\\music\\"_qs
+        << u"\\\\server\\music\\a.mp3"_qs;
+#else
+    QTest::newRow("root") << u"/"_qs << u"/"_qs << u"/a.mp3"_qs;
+    QTest::newRow("folder") << u"/音乐"_qs << u"/音乐/"_qs << u"/音乐/a.mp3"_qs;
+    QTest::newRow("folder with its separator") << u"/音乐/"_qs << u"/音乐/"_qs << u"/音乐/a.mp3"_qs;
+#endif
+}
+
+void ItemTextTest::folderToWalkEndsInASeparator() {
+    QFETCH(QString, typed);
+    QFETCH(QString, walked);
+    QFETCH(QString, firstFile);
+    const SongPath folder = WithFinalSeparator(PathOfText(typed));
+    QCOMPARE(QString::fromUtf8(StoredBytes(folder)), walked);
+    QCOMPARE(QString::fromUtf8(StoredBytes(folder / "a.mp3")), firstFile);
 }
 
 QTEST_APPLESS_MAIN(ItemTextTest)

@@ -169,8 +169,8 @@ void SettingsFileTest::readFindsTheValue_data() {
         << u"1 2"_qs;
     QTest::newRow("equals sign inside the value")
         << QByteArray("[mode]\npmd==1=\n") << u"mode"_qs << u"pmd"_qs << QString() << u"=1="_qs;
-    QTest::newRow("quotes are part of the value")
-        << QByteArray("[mode]\npmd=\"1\"\n") << u"mode"_qs << u"pmd"_qs << QString() << u"\"1\""_qs;
+    QTest::newRow("one pair of quotes is dropped")
+        << QByteArray("[mode]\npmd=\"1\"\n") << u"mode"_qs << u"pmd"_qs << QString() << u"1"_qs;
     QTest::newRow("signature and CRLF") << QByteArray("\xEF\xBB\xBF[position]\r\npos=3\r\n")
                                         << u"position"_qs << u"pos"_qs << QString() << u"3"_qs;
     QTest::newRow("lone CR line breaks") << QByteArray("[a]\rx=1\r[position]\rpos=4\r")
