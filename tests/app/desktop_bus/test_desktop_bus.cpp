@@ -550,7 +550,7 @@ void TestDesktopBus::aBoxComesAfterTheAnswer() {
     QCOMPARE(rig.prompts.shown.front().text, QStringLiteral("打开文件失败！"));
     QVERIFY(answeredBeforeTheBoxClosed);
     // As the window's "下一曲" does: the song counts as started.
-    QCOMPARE(rig.Controls().列表框歌曲->currentRow(), 2);
+    QCOMPARE(SelectedIndex(*rig.Controls().列表框歌曲), 2);
 }
 
 void TestDesktopBus::raiseBringsTheWindowBack_data() {
@@ -847,7 +847,7 @@ void TestDesktopBus::seeksGoExactlyWhereAsked() {
     if (to == NEXT_SONG) {
         // As the window's "下一曲": c starts from its beginning.
         QVERIFY(seeks.empty());
-        QCOMPARE(rig.Controls().列表框歌曲->currentRow(), 2);
+        QCOMPARE(SelectedIndex(*rig.Controls().列表框歌曲), 2);
         QVERIFY(rig.state.currentStream != song);
         QVERIFY(heard.seeks.empty());
         return;

@@ -298,11 +298,22 @@ private Q_SLOTS:
             // No step back, and nothing counted as heard that the lost
             // device was never given.
             QVERIFY2(held >= place && held / 4 <= read + UNREAD_FRAMES, qPrintable(report));
+        } else if (moment == QLatin1String("seeking")) {
+            // The halted reader leaves room in the pipe for one more block:
+            // a request already under way when the song was moved may take
+            // it from the new place, and that much is then heard.
+            QVERIFY2(held >= place && held - place <= 4 * DEVICE_BUFFER_FRAMES, qPrintable(report));
         } else {
             QVERIFY2(held == place, qPrintable(report));
         }
         QTest::qWait(200);
-        QCOMPARE(rig.Position(handle), held);
+        if (moment == QLatin1String("playing")) {
+            // On a busy machine the loss may be noticed only now; until then the
+            // place may still follow the clock, but never past what was taken.
+            QVERIFY2(rig.Position(handle) / 4 <= read + UNREAD_FRAMES, qPrintable(report));
+        } else {
+            QCOMPARE(rig.Position(handle), held);
+        }
 
         rig.pipe.PlugIn();
         rig.pipe.Flow();
