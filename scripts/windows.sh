@@ -503,7 +503,7 @@ stage_test() {
 COMPONENTS=(
     "Qt 6 (qtbase)|qt6-base|LGPL-3.0-only|Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll translations/qtbase_zh_CN.qm"
     "SDL2|libsdl2|Zlib|SDL2.dll"
-    "libmpg123|mpg123|LGPL-2.1-only|libmpg123-0.dll"
+    "libmpg123|mpg123|LGPL-2.1-only|libmpg123.dll libsyn123.dll"
     "SQLite|sqlite3|public domain|libsqlite3.dll"
     "KissFFT|kissfft|BSD-3-Clause|libkissfft-float.dll"
 )

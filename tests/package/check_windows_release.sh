@@ -20,10 +20,12 @@ for type in 14 16 24; do
     grep -q -- "--type=$type " <<<"$resources" || fail "tunvell.exe has no resource of type $type"
 done
 icons="$(wrestool -x -t14 "$exe" | icotool -l - 2>/dev/null || true)"
-for size in 16 32 48 256; do
+for size in 16 24 32 48 64 128; do
     grep -q -- "--width=$size " <<<"$icons" || fail "the icon has no ${size}px picture"
 done
-version="$(wrestool -x --raw -t16 "$exe" | iconv -f UTF-16LE -t UTF-8 -c | tr -c '[:print:]' '\n')"
+# The 256 px picture is kept as a PNG, which icotool does not list: count them.
+[ "$(grep -c -- "--type=3 " <<<"$resources")" -eq 7 ] || fail "the icon does not hold seven pictures"
+version="$(wrestool -x --raw -t16 "$exe" | iconv -f UTF-16LE -t UTF-8 -c | tr '\000-\037' '\n')"
 for text in "ProductName" "Tunvell" "FileVersion" "3.6.0.0" "Tunvell MP3 播放器" "Copyright © 2026 Tunvell developers"; do
     grep -qF -- "$text" <<<"$version" || fail "VERSIONINFO lacks \"$text\""
 done
@@ -34,7 +36,7 @@ for text in '<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/Windows
             'level="asInvoker"'; do
     grep -qF -- "$text" <<<"$manifest" || fail "the manifest lacks $text"
 done
-setup_version="$(wrestool -x --raw -t16 "$setup" | iconv -f UTF-16LE -t UTF-8 -c | tr -c '[:print:]' '\n')"
+setup_version="$(wrestool -x --raw -t16 "$setup" | iconv -f UTF-16LE -t UTF-8 -c | tr '\000-\037' '\n')"
 grep -qF "3.6.0.0" <<<"$setup_version" || fail "the installer has no version"
 
 # The zip holds what a user runs and the notices the libraries ask for.
