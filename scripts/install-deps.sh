@@ -16,6 +16,8 @@ PACKAGES=(
     dpkg-dev file lintian desktop-file-utils appstream
     # tests: a private session bus and the desktop's media-control client
     dbus playerctl
+    # tests: the Chinese locale (code page 936 under Wine) that the Windows suite builds
+    locales
     # tests: a screen reader's view (the accessibility bus and a client of it)
     at-spi2-core python3-pyatspi
 )
