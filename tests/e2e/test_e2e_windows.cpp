@@ -191,7 +191,8 @@ void WindowsEndToEndTest::initTestCase() {
     // A Chinese Windows (code page 936) is what Wine makes of a Chinese locale;
     // the machine need not have one: the test builds its own.
     const QString locales = scratch_.filePath(QStringLiteral("locale"));
-    if (Run(QStringLiteral("localedef"),
+    if (QDir().mkpath(locales) &&
+        Run(QStringLiteral("localedef"),
             {QStringLiteral("-i"), QStringLiteral("zh_CN"), QStringLiteral("-f"),
              QStringLiteral("UTF-8"), locales + QStringLiteral("/zh_CN.UTF-8")},
             Environment(), 120000)) {
@@ -348,10 +349,12 @@ void WindowsEndToEndTest::withoutAMixerItSaysSoAndEnds() {
 }
 
 QProcessEnvironment WindowsEndToEndTest::ChineseEnvironment() const {
+    // Without the locale Wine would fall back to ASCII and could not even
+    // name the Chinese folders: the system's own locale is kept then.
     QProcessEnvironment environment = Environment();
-    environment.remove(QStringLiteral("LC_ALL"));
-    environment.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
     if (!locales_.isEmpty()) {
+        environment.remove(QStringLiteral("LC_ALL"));
+        environment.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
         environment.insert(QStringLiteral("LOCPATH"), locales_);
     }
     return environment;
