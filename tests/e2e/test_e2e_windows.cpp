@@ -200,13 +200,10 @@ void WindowsEndToEndTest::initTestCase() {
     }
 }
 
-// Known fault, open: in this tree the player started by the cases below
-// (Chinese locale, the program in a Chinese folder) shows no main window
-// within a minute under Wine, with this tree's portable folder and with one
-// built before the other changes of the same round alike. Until it is found
-// these cases say so rather than fail the run.
-#define SkipWhileTheChineseSetupFails() \
-    QSKIP("known fault: no main window under the Chinese set-up (see the closing note)")
+// The Chinese cases need the locale built above: without it Wine falls back
+// to ASCII and cannot even name their folders.
+#define RequireChineseLocale() \
+    QVERIFY2(!locales_.isEmpty(), "no zh_CN.UTF-8 locale could be built (localedef, package locales)")
 
 void WindowsEndToEndTest::init() {
     if (g_environmentMissing) {
@@ -464,7 +461,7 @@ bool WindowsEndToEndTest::ScanAndImportAll(const QString& main, const QString& f
 // Everything named in Chinese, the song's path beyond 300 characters: the
 // whole round of a user's first day, and the files stay beside the program.
 void WindowsEndToEndTest::portableCopyInChineseFoldersKeepsItsFilesBesideIt() {
-    SkipWhileTheChineseSetupFails();
+    RequireChineseLocale();
     const QString program = LayOutInChinese();
     QVERIFY(!program.isEmpty());
     const QString music = programDir_->filePath(QStringLiteral("music"));
@@ -507,7 +504,7 @@ void WindowsEndToEndTest::portableCopyInChineseFoldersKeepsItsFilesBesideIt() {
 // list and the settings come from %APPDATA%\tunvell, copied once from the
 // program folder, whose files stay as they were.
 void WindowsEndToEndTest::readOnlyCopyWorksFromAppData() {
-    SkipWhileTheChineseSetupFails();
+    RequireChineseLocale();
     if (!Run(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("true")},
              Environment())) {
         QSKIP("no mount namespace here (needs root)");
@@ -551,7 +548,7 @@ void WindowsEndToEndTest::readOnlyCopyWorksFromAppData() {
 // Wine's own roaming folder, as the system records it, when %APPDATA% is
 // not set: the installer's copy (no file beside tunvell.exe) saves there.
 void WindowsEndToEndTest::withoutAppDataTheSystemsRoamingFolderIsUsed() {
-    SkipWhileTheChineseSetupFails();
+    RequireChineseLocale();
     const QString program = LayOutInChinese();
     QVERIFY(!program.isEmpty());
     QVERIFY(QFile::remove(QDir(program).filePath(QStringLiteral("name.edb"))));
@@ -586,7 +583,7 @@ void WindowsEndToEndTest::withoutAppDataTheSystemsRoamingFolderIsUsed() {
 // Notepad's "Unicode": the values are read (auto-play starts the song), and
 // the save edits the file as UTF-16 LE, keeping everything else.
 void WindowsEndToEndTest::notepadsUnicodeSettingsStayUnicode() {
-    SkipWhileTheChineseSetupFails();
+    RequireChineseLocale();
     const QString comment = QStringLiteral("; 播放器的设置，用记事本保存为 Unicode\r\n");
     const QString before = comment +
                            QStringLiteral("[mode]\r\npmd=\"1\"\r\n[autorun]\r\npar='1'\r\n"
@@ -616,7 +613,7 @@ void WindowsEndToEndTest::notepadsUnicodeSettingsStayUnicode() {
 
 // UTF-16 BE is read but never written: the save fails and the file stays.
 void WindowsEndToEndTest::bigEndianSettingsAreNeverWritten() {
-    SkipWhileTheChineseSetupFails();
+    RequireChineseLocale();
     const QByteArray config =
         Utf16(QStringLiteral("; 大端\r\n[position]\r\npos=3\r\n"), QSysInfo::BigEndian);
     const QString program = LayOutInChinese(config);
