@@ -4,21 +4,35 @@
 
 namespace tunvell::engine {
 
-FrameRing::FrameRing(int channels, std::int64_t capacityFrames)
+FrameRing::FrameRing(int channels, std::int64_t capacityFrames,
+                     std::int64_t largestCapacityFrames)
     : channels_(channels),
+      largestCapacity_(std::max(capacityFrames, largestCapacityFrames)),
       capacity_(capacityFrames),
-      samples_(static_cast<size_t>(capacityFrames * channels)) {}
+      samples_(std::make_unique_for_overwrite<float[]>(
+          static_cast<size_t>(largestCapacity_ * channels))) {}
+
+bool FrameRing::Grow(std::int64_t capacityFrames) {
+    if (capacityFrames > largestCapacity_ || capacityFrames < Capacity() ||
+        read_.load(std::memory_order_acquire) != written_.load(std::memory_order_relaxed)) {
+        return false;
+    }
+    capacity_.store(capacityFrames, std::memory_order_relaxed);
+    return true;
+}
 
 std::int64_t FrameRing::Write(std::span<const float> samples) {
+    const std::int64_t capacity = Capacity();
     const std::int64_t written = written_.load(std::memory_order_relaxed);
-    const std::int64_t room = capacity_ - (written - read_.load(std::memory_order_acquire));
+    const std::int64_t room = capacity - (written - read_.load(std::memory_order_acquire));
     const std::int64_t frames =
         std::min(static_cast<std::int64_t>(samples.size()) / channels_, room);
-    const std::int64_t tail = written % capacity_;
-    const std::int64_t firstFrames = std::min(frames, capacity_ - tail);
+    const std::int64_t tail = written % capacity;
+    const std::int64_t firstFrames = std::min(frames, capacity - tail);
     const auto source = samples.begin();
-    std::copy(source, source + firstFrames * channels_, samples_.begin() + tail * channels_);
-    std::copy(source + firstFrames * channels_, source + frames * channels_, samples_.begin());
+    float* const storage = samples_.get();
+    std::copy(source, source + firstFrames * channels_, storage + tail * channels_);
+    std::copy(source + firstFrames * channels_, source + frames * channels_, storage);
     written_.store(written + frames, std::memory_order_release);
     return frames;
 }
@@ -27,9 +41,11 @@ FrameRing::Regions FrameRing::Peek(std::int64_t maxFrames) const {
     const std::int64_t read = read_.load(std::memory_order_relaxed);
     const std::int64_t size = written_.load(std::memory_order_acquire) - read;
     const std::int64_t frames = std::clamp<std::int64_t>(maxFrames, 0, size);
-    const std::int64_t head = read % capacity_;
-    const std::int64_t firstFrames = std::min(frames, capacity_ - head);
-    const std::span<const float> all(samples_);
+    // Read after written_: the capacity these frames were placed by.
+    const std::int64_t capacity = capacity_.load(std::memory_order_relaxed);
+    const std::int64_t head = read % capacity;
+    const std::int64_t firstFrames = std::min(frames, capacity - head);
+    const std::span<const float> all(samples_.get(), static_cast<size_t>(capacity * channels_));
     Regions regions;
     regions.first = all.subspan(static_cast<size_t>(head * channels_),
                                 static_cast<size_t>(firstFrames * channels_));

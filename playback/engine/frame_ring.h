@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace tunvell::engine {
 
@@ -11,12 +11,22 @@ namespace tunvell::engine {
 // thread and one consumer thread, without locks: the producer alone moves the
 // write index and the consumer alone moves the read index. Frames are counted
 // from the ring's creation, so an index names one frame for good. Never
-// allocates after construction.
+// allocates after construction: the room for the largest capacity it may grow
+// to is reserved then, and only the part in use is ever written, so memory the
+// ring never grows into is never touched.
 class FrameRing {
 public:
-    FrameRing(int channels, std::int64_t capacityFrames);
+    FrameRing(int channels, std::int64_t capacityFrames, std::int64_t largestCapacityFrames);
+    explicit FrameRing(int channels, std::int64_t capacityFrames)
+        : FrameRing(channels, capacityFrames, capacityFrames) {}
 
-    std::int64_t Capacity() const { return capacity_; }
+    // Producer: the capacity in use.
+    std::int64_t Capacity() const { return capacity_.load(std::memory_order_relaxed); }
+    std::int64_t LargestCapacity() const { return largestCapacity_; }
+    // Producer: takes a larger capacity, up to the largest. Frames map to
+    // places by the capacity, so it changes only while the ring is empty, when
+    // the consumer holds no frame; false otherwise.
+    bool Grow(std::int64_t capacityFrames);
     // Either side; a snapshot that the other side may change at once.
     std::int64_t Size() const { return WriteIndex() - ReadIndex(); }
     std::int64_t WriteIndex() const { return written_.load(std::memory_order_acquire); }
@@ -43,8 +53,13 @@ public:
 
 private:
     int channels_;
-    std::int64_t capacity_;
-    std::vector<float> samples_;
+    std::int64_t largestCapacity_;
+    // Written by the producer only while the ring is empty, before the frames
+    // that follow: the consumer, having seen those frames through written_,
+    // sees the capacity they were placed by.
+    std::atomic<std::int64_t> capacity_;
+    // Not initialised: every frame is written before it is read.
+    std::unique_ptr<float[]> samples_;
     std::atomic<std::int64_t> written_{0};  // written by the producer only
     std::atomic<std::int64_t> read_{0};     // written by the consumer only
 };

@@ -9,11 +9,14 @@ namespace tunvell::engine {
 // The stream's own recent samples, channels averaged, each kept under the
 // number of its frame in the file, so that the analyser can look at the
 // frames just before the heard position at the file's own rate. Not
-// thread-safe; never allocates after construction.
+// thread-safe; allocates only when it grows.
 class HeardHistory {
 public:
     // Keeps at least `frames` samples.
     explicit HeardHistory(std::int64_t frames);
+
+    // Keeps at least `frames` samples from now on, and what it kept.
+    void Grow(std::int64_t frames);
 
     // Forgets everything: the next sample pushed is frame `frame`.
     void Restart(std::int64_t frame) {

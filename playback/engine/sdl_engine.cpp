@@ -41,7 +41,8 @@ public:
         if (!device_.Running()) {
             return 0;
         }
-        std::unique_ptr<Stream> stream = Stream::Open(path, OUTPUT_FORMAT);
+        LearnBlockSize();
+        std::unique_ptr<Stream> stream = Stream::Open(path, OUTPUT_FORMAT, longBlocks_);
         if (!stream || !device_.Attach(stream.get())) {
             return 0;
         }
@@ -56,6 +57,7 @@ public:
         if (found == streams_.end()) {
             return false;
         }
+        LearnBlockSize();
         device_.Detach(found->second.get());
         streams_.erase(found);
         return true;
@@ -118,7 +120,19 @@ private:
     }
 
     DeviceKeeper device_;
+    // An output that once asked for more at once than a stream had ready
+    // usually does so for the rest of the run (a sound server keeps a
+    // client's latency, or an idle output stays idle): every
+    // later song decodes as far ahead from its start, so its first block is
+    // whole too.
+    void LearnBlockSize() {
+        for (const auto& [handle, stream] : streams_) {
+            longBlocks_ = longBlocks_ || stream->DecodesFarAhead();
+        }
+    }
+
     std::map<StreamHandle, std::unique_ptr<Stream>> streams_;
+    bool longBlocks_ = false;
     StreamHandle nextHandle_ = 1;
     engine::SpectrumAnalyser analyser_;
     std::array<float, engine::FFT_SIZE> heard_{};

@@ -14,20 +14,26 @@ namespace {
 constexpr std::int64_t DECODE_CHUNK_FRAMES = 4096;
 // Device frames moved from the converter to the ring at a time.
 constexpr std::int64_t CONVERT_CHUNK_FRAMES = 4096;
-// How far the worker decodes ahead, in milliseconds of device frames. Some
-// outputs take audio in blocks of two seconds at once (PulseAudio with no
-// other stream asking for low latency): the ring holds a whole block ready,
-// or the rest of it would go out as silence.
-constexpr int FILL_MS = 2500;
-// The spectrum's history reaches this far ahead of the heard position, which
-// covers all the worker decodes ahead (ring and converter) and what the
-// device has taken but not played yet (up to a block).
-constexpr int HISTORY_SECONDS = 5;
-// While the ring is full enough the worker sleeps until about when half of it
-// will have been played, and then refills it. Each wake-up costs more than the
-// decoding it leads to, so it sleeps as long as it may, but never so long that
-// a seek or a late wake-up could leave the callback short.
+// How far the worker decodes ahead at first, in milliseconds of device
+// frames: well over what a desktop output asks for at a time.
+constexpr std::int64_t FIRST_FILL_MS = 2500;
+// Some outputs take audio in blocks of seconds at once (PulseAudio with no
+// other stream asking for low latency, or a client asking for a long one),
+// and a block that finds the ring short goes out partly as silence. Once the
+// output shows long blocks, the worker decodes this far ahead.
+constexpr std::int64_t LARGEST_FILL_MS = 8000;
+// While the ring is full enough the worker sleeps until its next refill is
+// due, and then tops it up. Each wake-up costs more than the decoding it leads
+// to, so it sleeps as long as it may, but never so long that a seek or a late
+// wake-up could leave the callback short.
 constexpr std::chrono::milliseconds LONGEST_IDLE_WAIT{250};
+// Blocks longer than this make the worker decode as far ahead as it may,
+// before one finds the ring short.
+constexpr std::int64_t LONG_BLOCK_FRAMES = 44100;
+// The worker tops the ring up once this much of it has been played: as much
+// as plays while it sleeps its longest, so that it wakes no more often for it,
+// and a block that comes soon after the last finds the ring nearly full.
+constexpr std::int64_t REFILL_MS = LONGEST_IDLE_WAIT.count();
 constexpr std::chrono::milliseconds SHORTEST_IDLE_WAIT{10};
 
 // The marks the audio thread shares pack a 16-bit seek generation in their
@@ -49,6 +55,17 @@ std::int64_t CountOf(std::uint64_t mark) {
     return static_cast<std::int64_t>(mark & COUNT_MASK);
 }
 
+std::int64_t FramesOfMs(std::int64_t ms, int rate) {
+    return std::int64_t{rate} * ms / 1000;
+}
+
+// The spectrum's history reaches from the heard position to the newest frame
+// decoded: all the worker decodes ahead (ring and converter) and what the
+// device has taken but not played yet (up to a block, no more than the fill).
+std::int64_t HistoryFrames(std::int64_t fillFrames, const DeviceFormat& device, int fileRate) {
+    return 2 * fillFrames * fileRate / device.rate + FFT_SIZE;
+}
+
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -58,7 +75,7 @@ std::int64_t NowNs() {
 }  // namespace
 
 std::unique_ptr<Stream> Stream::Open(const std::filesystem::path& path,
-                                     const DeviceFormat& device) {
+                                     const DeviceFormat& device, bool farAhead) {
     std::unique_ptr<Mpg123Decoder> decoder = Mpg123Decoder::Open(path);
     if (!decoder) {
         return nullptr;
@@ -68,26 +85,28 @@ std::unique_ptr<Stream> Stream::Open(const std::filesystem::path& path,
     if (!converter) {
         return nullptr;
     }
-    std::unique_ptr<Stream> stream(new Stream(std::move(decoder), std::move(converter), device));
+    std::unique_ptr<Stream> stream(new Stream(std::move(decoder), std::move(converter), device, farAhead));
     Stream* self = stream.get();
     stream->worker_ = std::thread([self] { self->DecodeLoop(); });
     return stream;
 }
 
 Stream::Stream(std::unique_ptr<Mpg123Decoder> decoder, std::unique_ptr<SampleConverter> converter,
-               const DeviceFormat& device)
+               const DeviceFormat& device, bool farAhead)
     : device_(device),
       rate_(decoder->Rate()),
       channels_(decoder->Channels()),
       bytesPerFrame_(decoder->BytesPerFrame()),
       lengthFrames_(decoder->LengthFrames()),
-      fillTarget_(std::int64_t{device.rate} * FILL_MS / 1000),
+      refillFrames_(FramesOfMs(REFILL_MS, device.rate)),
       decoder_(std::move(decoder)),
       converter_(std::move(converter)),
       decoded_(static_cast<size_t>(DECODE_CHUNK_FRAMES * channels_)),
       converted_(static_cast<size_t>(CONVERT_CHUNK_FRAMES * device.channels)),
-      history_(static_cast<std::int64_t>(rate_) * HISTORY_SECONDS + FFT_SIZE),
-      ring_(device.channels, 2 * fillTarget_),
+      fillTarget_(FramesOfMs(farAhead ? LARGEST_FILL_MS : FIRST_FILL_MS, device.rate)),
+      history_(HistoryFrames(fillTarget_, device, rate_)),
+      ring_(device.channels, 2 * fillTarget_, 2 * FramesOfMs(LARGEST_FILL_MS, device.rate)),
+      farAhead_(farAhead),
       clock_(device.rate) {}
 
 Stream::~Stream() {
@@ -307,6 +326,17 @@ void Stream::MixInto(std::span<float> out) {
     }
     const auto taken = static_cast<std::int64_t>(written / channels);
     ring_.Drop(taken);
+    // Requests that come much faster than they play make one block.
+    const bool sameBlock = now - lastRequestNs_ < TimeOf(wanted, device_.rate).count() / 2;
+    blockFrames_ = sameBlock ? blockFrames_ + wanted : wanted;
+    lastRequestNs_ = now;
+    if (blockFrames_ > LONG_BLOCK_FRAMES ||
+        (taken < wanted && !exhausted && mixedFrames_ > 0)) {
+        // A block of a second or more, or the ring short in the middle of the
+        // song (not just after a seek or a start): the output asks for more
+        // at once than the worker keeps ready.
+        longBlocks_.store(true, std::memory_order_relaxed);
+    }
     mixedFrames_ += taken;
     std::int64_t mixed = taken;
     if (taken < wanted && exhausted) {
@@ -350,8 +380,8 @@ std::chrono::milliseconds Stream::IdleWait() const {
         const std::lock_guard lock(decoderMutex_);
         room = RoomToFill();
     }
-    // Below half with nothing to do means nothing is left to decode.
-    const std::int64_t framesUntilRefill = fillTarget_ / 2 - room;
+    // Room for a refill with nothing to do means nothing is left to decode.
+    const std::int64_t framesUntilRefill = refillFrames_ - room;
     if (framesUntilRefill <= 0) {
         return LONGEST_IDLE_WAIT;
     }
@@ -359,13 +389,32 @@ std::chrono::milliseconds Stream::IdleWait() const {
     return std::clamp(untilRefill, SHORTEST_IDLE_WAIT, LONGEST_IDLE_WAIT);
 }
 
+void Stream::GrowFill() {
+    longBlocks_.store(false, std::memory_order_relaxed);
+    const std::int64_t largest = ring_.LargestCapacity() / 2;
+    if (fillTarget_ < largest) {
+        fillTarget_ = largest;
+        farAhead_.store(true, std::memory_order_relaxed);
+        const std::lock_guard lock(positionMutex_);
+        history_.Grow(HistoryFrames(fillTarget_, device_, rate_));
+    }
+}
+
 bool Stream::DecodeStep() {
+    if (longBlocks_.load(std::memory_order_relaxed)) {
+        GrowFill();
+    }
+    // The ring takes its new size once it is empty; until then it fills up
+    // to what it holds now.
+    if (ring_.Capacity() < 2 * fillTarget_) {
+        ring_.Grow(2 * fillTarget_);
+    }
     const std::int64_t space = RoomToFill();
-    // Refill in batches, from half empty to full: the worker then wakes a few
-    // times a second instead of after every device period.
+    // Refill in batches of a good part of a second: the worker then wakes a
+    // few times a second instead of after every device period.
     if (space == 0) {
         refilling_ = false;
-    } else if (space >= fillTarget_ / 2) {
+    } else if (space >= refillFrames_) {
         refilling_ = true;
     }
     std::int64_t available = converter_->AvailableFrames();

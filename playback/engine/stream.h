@@ -36,8 +36,10 @@ namespace tunvell::engine {
 class Stream final : public MixSource {
 public:
     // nullptr when the file cannot be opened or holds no MPEG audio.
+    // `farAhead`: decode as far ahead as an output taking long blocks needs
+    // from the start, as an earlier stream on the same output has learnt.
     static std::unique_ptr<Stream> Open(const std::filesystem::path& path,
-                                        const DeviceFormat& device);
+                                        const DeviceFormat& device, bool farAhead = false);
     ~Stream() override;
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
@@ -59,6 +61,10 @@ public:
     // heard position; false when nothing has been heard yet or the end has.
     bool CopyHeard(std::span<float, FFT_SIZE> out) const;
 
+    // Whether the output has asked for more at once than was decoded ahead,
+    // and the stream now decodes as far ahead as it may.
+    bool DecodesFarAhead() const { return farAhead_.load(std::memory_order_relaxed); }
+
     void MixInto(std::span<float> out) override;
     void DeviceLost() override;
 
@@ -66,7 +72,7 @@ private:
     enum class State { Stopped, Playing, Paused };
 
     Stream(std::unique_ptr<Mpg123Decoder> decoder, std::unique_ptr<SampleConverter> converter,
-           const DeviceFormat& device);
+           const DeviceFormat& device, bool farAhead);
 
     // Moves the decoder to `frame` and has the audio thread drop what it has
     // not played yet.
@@ -83,6 +89,8 @@ private:
     void DecodeLoop();
     // One piece of decoding work; false when there was nothing to do.
     bool DecodeStep();
+    // Once the output asks for long blocks: decodes further ahead.
+    void GrowFill();
     // Frames the worker may add to the ring now.
     std::int64_t RoomToFill() const;
     // How long the worker may sleep before the ring needs refilling.
@@ -96,10 +104,8 @@ private:
     const int channels_;
     const int bytesPerFrame_;
     const std::int64_t lengthFrames_;
-    // How far the worker decodes ahead, in device frames. The ring holds
-    // twice that, so that frames a seek has just cut off may still be waiting
-    // for the audio thread to drop them while the new place fills in.
-    const std::int64_t fillTarget_;
+    // The worker tops the ring up once this many frames have been played.
+    const std::int64_t refillFrames_;
 
     // Decoder side: the worker, and a seek from another thread, under
     // decoderMutex_.
@@ -108,6 +114,11 @@ private:
     std::unique_ptr<SampleConverter> converter_;
     std::vector<std::int16_t> decoded_;
     std::vector<float> converted_;
+    // How far the worker decodes ahead, in device frames. The ring holds
+    // twice that, so that frames a seek has just cut off may still be waiting
+    // for the audio thread to drop them while the new place fills in; after
+    // a growth, until it is next empty, it holds what it held before.
+    std::int64_t fillTarget_;
     bool refilling_ = true;  // filling the ring up to the target
     bool decoderDone_ = false;
     std::int64_t decodedSinceSeek_ = 0;    // file frames given to the converter
@@ -138,6 +149,11 @@ private:
     // Written by the audio thread: the generation it plays, whether the end
     // has been heard, and the device frames mixed since the seek (see Pack).
     std::atomic<std::uint64_t> heardMark_{0};
+    // Set by the audio thread when the output asks for long blocks; the
+    // worker clears it once it decodes further ahead.
+    std::atomic<bool> longBlocks_{false};
+    // Written by the worker once it decodes as far ahead as it may.
+    std::atomic<bool> farAhead_{false};
     // Written by the audio thread: device frames mixed in the stream's life.
     std::atomic<std::int64_t> everMixed_{0};
     // Written by the user-interface thread when the stream stops playing:
@@ -159,6 +175,8 @@ private:
     std::int64_t tailFrames_ = 0;   // silent device frames mixed after the end
     bool clockRunning_ = false;  // the clock follows this seek and mixTurn_
     std::uint32_t mixTurn_ = 0;
+    std::int64_t lastRequestNs_ = 0;
+    std::int64_t blockFrames_ = 0;  // asked for in the current run of quick requests
 
     // Wakes the worker early, and ends it.
     WorkerSleep sleep_;

@@ -250,6 +250,58 @@ private Q_SLOTS:
         }
     }
 
+    // An output that asks for more at once than the player keeps ready, as
+    // PulseAudio does for a client asking for a long latency: the first such
+    // block may end in silence, but from then on whole blocks are ready and
+    // go out as sound, with no silence where one block meets the next, and
+    // the next song's first block is whole too.
+    void longBlocksGoOutWhole() {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        QVERIFY(rig.pipe.Ok());
+        QVERIFY(rig.audio->Init());
+        constexpr qint64 BLOCK_FRAMES = 4 * 44100;
+        const auto playBlocks = [&rig](int blocks) {
+            for (int block = 0; block < blocks; ++block) {
+                rig.pipe.Allow(BLOCK_FRAMES);
+                QTRY_VERIFY(rig.pipe.AllowanceUsed());
+                // The output plays the block before it asks again.
+                QTest::qWait(1500);
+            }
+        };
+        const auto checkSound = [&rig](qint64 from, qint64 to) {
+            const std::vector<float> left = rig.pipe.Left(from);
+            QVERIFY2(to - from > BLOCK_FRAMES / 2 && static_cast<qint64>(left.size()) >= to - from,
+                     qPrintable(QStringLiteral("frames %1 to %2 of %3").arg(from).arg(to).arg(left.size())));
+            for (qint64 at = 0; at + 4410 <= to - from; at += 4410) {
+                QVERIFY2(Sounding({left.begin() + at, left.begin() + at + 4410}),
+                         qPrintable(QStringLiteral("silent from frame %1").arg(from + at)));
+            }
+        };
+        const QString song = FixturePath(QStringLiteral("long_mono_22050.mp3"));
+
+        const StreamHandle first = rig.audio->StreamCreateFile(song);
+        QVERIFY(first != 0);
+        QTest::qWait(100);  // the first seconds decoded
+        QVERIFY(rig.audio->ChannelPlay(first, false));
+        playBlocks(1);
+        // What the device held from the end of the first block is read at
+        // the start of the second.
+        const qint64 secondBlock = rig.pipe.TakenFrames() + UNREAD_FRAMES;
+        playBlocks(2);
+        checkSound(secondBlock, rig.pipe.TakenFrames());
+
+        QVERIFY(rig.audio->StreamFree(first));
+        const StreamHandle next = rig.audio->StreamCreateFile(song);
+        QVERIFY(next != 0);
+        QTest::qWait(100);
+        // What the device held of the first song goes out before the next.
+        const qint64 nextStart = rig.pipe.TakenFrames() + UNREAD_FRAMES;
+        QVERIFY(rig.audio->ChannelPlay(next, false));
+        playBlocks(1);
+        checkSound(nextStart, rig.pipe.TakenFrames() - UNREAD_FRAMES);
+    }
+
     // Lost while a song plays, pauses, seeks or starts: the song keeps its
     // state and its place, and goes on from there on the next device.
     void songKeepsItsPlaceWhenTheDeviceIsLost_data() {

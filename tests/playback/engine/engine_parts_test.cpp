@@ -71,6 +71,23 @@ private Q_SLOTS:
         QVERIFY(Flatten(ring.Peek(10)).empty());
     }
 
+    // A ring grows only while it holds nothing, never past the room made for
+    // it, and frames written after it grew come back whole across the new
+    // wrap.
+    void ringGrowsOnlyWhenEmpty() {
+        FrameRing ring(2, 2, 4);
+        QCOMPARE(ring.Write(std::vector<float>{1, -1}), 1);
+        QVERIFY(!ring.Grow(4));  // a frame is still waiting
+        ring.Drop(1);
+        QVERIFY(!ring.Grow(5));  // more than was made room for
+        QVERIFY(ring.Grow(4));
+        QCOMPARE(ring.Capacity(), 4);
+        QCOMPARE(ring.Write(std::vector<float>{2, -2, 3, -3, 4, -4, 5, -5, 6, -6}), 4);
+        ring.Drop(2);
+        QCOMPARE(ring.Write(std::vector<float>{7, -7, 8, -8}), 2);
+        QCOMPARE(Flatten(ring.Peek(10)), (std::vector<float>{4, -4, 5, -5, 7, -7, 8, -8}));
+    }
+
     // The window ends at the frame asked for; frames from before a restart,
     // overwritten, or not yet decoded read as silence.
     void historyIsIndexedByFrame() {
