@@ -53,23 +53,33 @@ before="$(snapshot)"
 # The packages installed by the scripts themselves change /etc/apt only
 # through their own files (none of Debian's do); the lists are compared.
 if [ "$1" = interrupt ]; then
+    # Qt's source is fetched afresh, so that there is an unpack to stop.
+    rm -rf "$root"/var/cache/tunvell-windows/sources/qt6-base* \
+        "$root"/var/cache/tunvell-windows/sources/.fetch-qt6-base
+    # A process group of its own, as a terminal gives the command it runs:
+    # Ctrl-C sends SIGINT to all of it at once. With job control on, the
+    # background run does not ignore SIGINT, as it otherwise would.
+    set -m
     chroot "$root" bash -c 'cd /src && scripts/windows.sh sources' >"$root.first.log" 2>&1 &
     first=$!
-    # Stopped as Ctrl-C stops it: every process of the run, while dpkg-source
-    # is unpacking Qt's source.
-    fetch="$root/var/cache/tunvell-windows/sources/.fetch-qt6-base/unpacked"
-    until [ -d "$fetch" ]; do
+    set +m
+    # dpkg-source runs tar for the upstream tarball: stopped then, the folder
+    # is half made.
+    until pgrep -x tar >/dev/null; do
         kill -0 $first 2>/dev/null || { echo "the first run ended early:"; tail "$root.first.log"; exit 1; }
-        sleep 0.1
+        sleep 0.05
     done
-    pkill -INT -f 'windows.sh sources|dpkg-source|tar ' || true
-    wait $first || true
-    # dpkg-source may have removed its half-made folder on the way out.
-    grep -q "fetching Debian's source of sqlite3" "$root.first.log" \
-        && { echo "the first run was not stopped while unpacking"; exit 1; }
+    sleep 0.5  # into the unpack
+    kill -INT -- -"$first" || { echo "the first run had ended before it could be stopped"; exit 1; }
+    status=0
+    wait $first || status=$?
+    echo "first run stopped with status $status"
+    grep -q "fetching Debian's source of libsdl2" "$root.first.log" \
+        && { echo "the first run was not stopped while unpacking Qt"; exit 1; }
     [ ! -f "$root/var/cache/tunvell-windows/sources/qt6-base.version" ] \
         || { echo "an interrupted unpack was recorded as complete"; exit 1; }
-    echo "first run interrupted; the second:"
+    echo "first run interrupted; left behind: $(ls -a "$root/var/cache/tunvell-windows/sources" | grep qt6 | tr '\n' ' ')"
+    echo "the second:"
     chroot "$root" bash -c 'cd /src && scripts/windows.sh sources'
     [ -f "$root/var/cache/tunvell-windows/sources/qt6-base/CMakeLists.txt" ] \
         && [ -f "$root/var/cache/tunvell-windows/sources/qt6-base.version" ] \
