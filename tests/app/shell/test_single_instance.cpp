@@ -36,7 +36,9 @@ void SingleInstanceTest::secondProcessFindsTheFirst() {
     QCOMPARE(StartProbe(first), u"acquired"_qs);
     QProcess second;
     QCOMPARE(StartProbe(second), u"running"_qs);
-    QVERIFY(second.waitForFinished(10000));
+    // It ends at once: reading its answer may already have seen it end, and
+    // waiting on a process that has ended fails.
+    QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(10000));
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
     first.kill();
