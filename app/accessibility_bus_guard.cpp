@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QPointer>
 #include <QTimer>
@@ -16,6 +17,7 @@ namespace {
 const QString ACCESSIBILITY_CONNECTION = QStringLiteral("a11y");
 const QString ACCESSIBLE_OBJECTS = QStringLiteral("/org/a11y/atspi/accessible");
 const QString PROPERTIES_INTERFACE = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString VALUE_INTERFACE = QStringLiteral("org.a11y.atspi.Value");
 
 // A property call the bridge reads safely: Get (interface, name) or Set
 // (interface, name, value).
@@ -23,6 +25,40 @@ bool IsWellFormedPropertyCall(const QDBusMessage& message) {
     const QString signature = message.signature();
     return (message.member() == QLatin1String("Get") && signature == QLatin1String("ss")) ||
            (message.member() == QLatin1String("Set") && signature == QLatin1String("ssv"));
+}
+
+// The bridge names each object by its accessible's id.
+QAccessibleInterface* ObjectAt(const QString& path) {
+    const QString prefix = ACCESSIBLE_OBJECTS + QLatin1Char('/');
+    if (!path.startsWith(prefix)) {
+        return nullptr;
+    }
+    bool ok = false;
+    const uint id = QStringView(path).mid(prefix.size()).toUInt(&ok);
+    return ok ? QAccessible::accessibleInterface(id) : nullptr;
+}
+
+// Qt 6.4's bridge gives a value only as a number (a slider's position in
+// steps); AT-SPI also asks for its text, which a screen reader speaks instead:
+// the time of the progress slider ("1:23 / 3:00"), the share of the volume.
+// Qt's accessibility interface has that text: it is answered from there.
+bool AnswerValueText(const QDBusMessage& message, const QDBusConnection& connection) {
+    if (message.member() != QLatin1String("Get") || message.signature() != QLatin1String("ss")) {
+        return false;
+    }
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.at(0).toString() != VALUE_INTERFACE ||
+        arguments.at(1).toString() != QLatin1String("Text")) {
+        return false;
+    }
+    QAccessibleInterface* object = ObjectAt(message.path());
+    if (object == nullptr || object->valueInterface() == nullptr) {
+        return false;
+    }
+    QDBusConnection(connection)
+        .send(message.createReply(
+            QVariant::fromValue(QDBusVariant(object->text(QAccessible::Value)))));
+    return true;
 }
 
 class GuardedObjects : public QDBusVirtualObject {
@@ -38,8 +74,13 @@ public:
         if (!bridge_) {
             return false;
         }
-        if (message.interface() == PROPERTIES_INTERFACE && !IsWellFormedPropertyCall(message)) {
-            return false;
+        if (message.interface() == PROPERTIES_INTERFACE) {
+            if (!IsWellFormedPropertyCall(message)) {
+                return false;
+            }
+            if (AnswerValueText(message, connection)) {
+                return true;
+            }
         }
         return bridge_->handleMessage(message, connection);
     }

@@ -9,7 +9,8 @@ namespace tunvell {
 // D-Bus libraries ask exactly that. Once the bridge is up, this puts a guard
 // in front of it that lets through every well-formed call and leaves the rest
 // to Qt D-Bus, which answers them with an error as it does for any unknown
-// call. Where the bridge never starts, nothing happens.
+// call. The guard also answers what the bridge cannot: the text of a value
+// (a slider's time or share). Where the bridge never starts, nothing happens.
 void GuardAccessibilityBus();
 
 }  // namespace tunvell

@@ -38,9 +38,14 @@ def describe(acc):
         "path": acc.path,
     }
     try:
-        entry["value"] = acc.queryValue().currentValue
+        value = acc.queryValue()
+        entry["value"] = value.currentValue
     except NotImplementedError:
-        pass
+        return entry
+    try:
+        entry["value_text"] = value.get_text()
+    except Exception as error:  # an older bridge, or one that cannot say
+        entry["value_text_error"] = str(error)
     return entry
 
 

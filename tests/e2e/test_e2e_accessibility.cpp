@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -197,6 +198,17 @@ void AccessibilityTest::aScreenReaderReadsTheMainWindow() {
         }
         if (entry[QLatin1String("role")].toString() == QLatin1String("status bar")) {
             QCOMPARE(name, QStringLiteral("歌曲：2 首，已经更新播放列表"));
+        }
+        // What a screen reader speaks for a slider: its text, not its steps.
+        const QString valueText = entry[QLatin1String("value_text")].toString();
+        if (name == QLatin1String("播放进度")) {
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d+:\\d\\d / \\d+:\\d\\d$"))
+                         .match(valueText)
+                         .hasMatch(),
+                     qPrintable(valueText));
+        } else if (name == QLatin1String("音量")) {
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d+%$")).match(valueText).hasMatch(),
+                     qPrintable(valueText));
         }
     }
     for (const QString& expected :
