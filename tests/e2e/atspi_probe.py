@@ -13,7 +13,7 @@ import sys
 import threading
 
 import pyatspi
-from gi.repository import Gio, GLib
+from gi.repository import Atspi, Gio, GLib
 
 PROGRAM = "tunvell"
 
@@ -42,10 +42,12 @@ def describe(acc):
         entry["value"] = value.currentValue
     except NotImplementedError:
         return entry
+    # What screen readers speak instead of the number (pyatspi has no call
+    # for it yet).
     try:
-        entry["value_text"] = value.get_text()
-    except Exception as error:  # an older bridge, or one that cannot say
-        entry["value_text_error"] = str(error)
+        entry["value_text"] = Atspi.Value.get_text(acc)
+    except GLib.Error as error:  # a bridge that cannot say
+        entry["value_text_error"] = error.message
     return entry
 
 

@@ -201,12 +201,12 @@ void AccessibilityTest::aScreenReaderReadsTheMainWindow() {
         }
         // What a screen reader speaks for a slider: its text, not its steps.
         const QString valueText = entry[QLatin1String("value_text")].toString();
-        if (name == QLatin1String("播放进度")) {
+        if (name == QStringLiteral("播放进度")) {
             QVERIFY2(QRegularExpression(QStringLiteral("^\\d+:\\d\\d / \\d+:\\d\\d$"))
                          .match(valueText)
                          .hasMatch(),
                      qPrintable(valueText));
-        } else if (name == QLatin1String("音量")) {
+        } else if (name == QStringLiteral("音量")) {
             QVERIFY2(QRegularExpression(QStringLiteral("^\\d+%$")).match(valueText).hasMatch(),
                      qPrintable(valueText));
         }
