@@ -61,9 +61,8 @@ bool DesktopBus::Attach() {
         });
     connect(&audio_, &AudioWatch::changed, this, &DesktopBus::AnnounceLater);
     connect(&audio_, &AudioWatch::positionSet, this, &DesktopBus::AnnounceSeek);
-    Ui::MainWindow& controls = window_.Controls();
-    connect(controls.滑块条2, &QSlider::valueChanged, this, &DesktopBus::AnnounceLater);
-    QListWidget& songs = *controls.列表框歌曲;
+    window_.Volume().SetListener([this](std::int32_t) { AnnounceLater(); });
+    QListWidget& songs = *window_.Controls().列表框歌曲;
     connect(&songs, &QListWidget::itemSelectionChanged, this, &DesktopBus::AnnounceLater);
     const QAbstractItemModel* model = songs.model();
     connect(model, &QAbstractItemModel::rowsInserted, this, &DesktopBus::AnnounceLater);
@@ -83,6 +82,7 @@ void DesktopBus::Detach() {
     }
     attached_ = false;
     window_.TransportHandlers().SetSongStartedListener({});
+    window_.Volume().SetListener({});
     window_.removeEventFilter(this);
     disconnect(&audio_, nullptr, this, nullptr);
     connection_.unregisterService(MEDIA_PLAYER_SERVICE);
@@ -232,9 +232,9 @@ void DesktopBus::SetVolume(double volume) {
     if (std::isnan(volume)) {
         return;
     }
-    QSlider& slider = *window_.Controls().滑块条2;
-    slider.setValue(VolumeToSlider(volume, slider.minimum(), slider.maximum()));
-    SetVolumeFromSlider(slider, window_.Collaborators().mixer);
+    SetVolumeFromOutside(*window_.Controls().滑块条2, window_.Collaborators().mixer,
+                         window_.Volume(),
+                         VolumeToSlider(volume, VOLUME_SLIDER_MIN, VOLUME_SLIDER_MAX));
 }
 
 QVariantMap DesktopBus::RootProperties() const {

@@ -40,8 +40,8 @@ inline const QString ERROR_NOT_SEEKABLE =
 // shows it after the answer has left, as it does for the window's buttons.
 //
 // Nothing here runs on a timer: reads are answered when asked, and changes are
-// announced when the audio watch, the transport, the song list or the volume
-// slider says that something changed.
+// announced when the audio watch, the transport, the song list or the
+// player's volume says that something changed.
 class DesktopBus : public QObject {
     Q_OBJECT
 public:

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDBusObjectPath>
 #include <QListWidget>
-#include <QSlider>
 
 #include "app/desktop_bus/media_values.h"
 #include "app/main_window.h"
@@ -13,6 +12,7 @@
 #include "playback/audio_output.h"
 #include "playback/song_list_selection.h"
 #include "playback/transport_texts.h"
+#include "volume/volume_control.h"
 
 namespace tunvell {
 
@@ -188,8 +188,7 @@ bool MediaState::CanSeek() const {
 }
 
 double MediaState::Volume() const {
-    const QSlider& slider = *window_.Controls().滑块条2;
-    return SliderToVolume(slider.value(), slider.minimum(), slider.maximum());
+    return SliderToVolume(window_.Volume().Value(), VOLUME_SLIDER_MIN, VOLUME_SLIDER_MAX);
 }
 
 }  // namespace tunvell

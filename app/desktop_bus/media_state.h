@@ -20,9 +20,9 @@ enum class Playback { Playing, Paused, Stopped };
 
 // The player as the desktop sees it. It is read from the player's own state:
 // the current stream's activity and place, the song list with its selection
-// (the transport's input), the play mode, whether the progress timer runs, and
-// what the transport told of each song it started. It never reads what the
-// window displays, and a question changes nothing.
+// (the transport's input), the play mode, whether the progress timer runs, the
+// player's volume, and what the transport told of each song it started. It
+// never reads what the window displays, and a question changes nothing.
 class MediaState {
 public:
     MediaState(MainWindow& window, AudioOutput& audio);

@@ -37,6 +37,7 @@
 #include "tests/fakes/fixed_clock.h"
 #include "tests/fakes/scripted_random.h"
 #include "tests/fakes/temp_program_dir.h"
+#include "volume/volume_control.h"
 
 namespace tunvell {
 
@@ -67,9 +68,8 @@ struct PlayerRig {
         state.playMode = QStringLiteral("1");
         window = std::make_unique<MainWindow>(
             Services{state, audio, mixer, prompts, clock, random, {dir.Path(), dir.Path()}});
-        // As InitVolumeSlider leaves it.
-        Controls().滑块条2->setRange(1, 32767);
-        Controls().滑块条2->setValue(24575);
+        mixer.volume = 24575;
+        InitVolumeSlider(*Controls().滑块条2, mixer, window->Volume());
         for (const QString& song : SONGS) {
             fake.AddFile(song, SONG_BYTES);
         }
@@ -268,6 +268,8 @@ private Q_SLOTS:
     void seeksGoExactlyWhereAsked();
     void volumeFollowsAndMovesTheSlider_data();
     void volumeFollowsAndMovesTheSlider();
+    void volumeIsThePlayersOwn_data();
+    void volumeIsThePlayersOwn();
     void writablePropertiesTakeOnlyTheirType_data();
     void writablePropertiesTakeOnlyTheirType();
     void changesAreAnnounced_data();
@@ -899,6 +901,55 @@ void TestDesktopBus::volumeFollowsAndMovesTheSlider() {
              std::clamp(volume, 0.0, 1.0));
 }
 
+void TestDesktopBus::volumeIsThePlayersOwn_data() {
+    QTest::addColumn<QString>("how");
+    // The player's volume afterwards, on the slider's scale, and whether the
+    // desktop was told.
+    QTest::addColumn<int>("volume");
+    QTest::addColumn<bool>("told");
+    // A position written by the program is not a volume the mixer was given.
+    QTest::newRow("the program writes the slider") << QStringLiteral("write") << 24575 << false;
+    QTest::newRow("the user moves the slider") << QStringLiteral("move") << 8192 << true;
+    QTest::newRow("the desktop sets it") << QStringLiteral("set") << 8192 << true;
+}
+
+void TestDesktopBus::volumeIsThePlayersOwn() {
+    QFETCH(QString, how);
+    QFETCH(int, volume);
+    QFETCH(bool, told);
+    PlayerRig rig(sessionBus_.Address());
+    QVERIFY(rig.bus->Attach());
+    rig.Prepare(QStringLiteral("playing"));
+    MediaClient desktop(sessionBus_.Address());
+    Heard heard;
+    desktop.Listen(heard);
+    LetTheBusSettle();
+    heard.changes.clear();
+
+    QSlider& slider = *rig.Controls().滑块条2;
+    const double share = double(8192 - 1) / (32767 - 1);
+    if (how == QLatin1String("write")) {
+        slider.setValue(8192);
+    } else if (how == QLatin1String("move")) {
+        slider.setSliderPosition(8192);
+    } else {
+        QCOMPARE(desktop.Set(MEDIA_PLAYER_INTERFACE, QStringLiteral("Volume"), share).type(),
+                 QDBusMessage::ReplyMessage);
+    }
+    LetTheBusSettle();
+
+    QCOMPARE(rig.window->Volume().Value(), volume);
+    QCOMPARE(rig.mixer.volume, volume);
+    const double expected = double(volume - 1) / (32767 - 1);
+    QCOMPARE(desktop.Get(MEDIA_PLAYER_INTERFACE, QStringLiteral("Volume")).toDouble(), expected);
+    if (!told) {
+        QVERIFY(heard.changes.empty());
+        return;
+    }
+    QCOMPARE(heard.changes.size(), std::size_t{1});
+    QCOMPARE(heard.changes.front(), QVariantMap({{QStringLiteral("Volume"), expected}}));
+}
+
 void TestDesktopBus::writablePropertiesTakeOnlyTheirType_data() {
     QTest::addColumn<QString>("property");
     QTest::addColumn<QVariant>("value");
@@ -1002,7 +1053,7 @@ void TestDesktopBus::changesAreAnnounced() {
         player.ProgressTick();  // the next song starts in the same tick
     } else if (action == QLatin1String("volume in the gap")) {
         rig.fake.EndStream(rig.state.currentStream);
-        rig.Controls().滑块条2->setValue(1000);
+        rig.Controls().滑块条2->setSliderPosition(1000);  // the user's move
     } else {
         rig.Controls().列表框歌曲->setCurrentRow(0);
     }
