@@ -29,11 +29,14 @@ const QString A_DIALOG_IS_OPEN = QStringLiteral("a dialog is open");
 
 }  // namespace
 
-DesktopBus::DesktopBus(MainWindow& window, AudioWatch& audio, QDBusConnection connection)
+DesktopBus::DesktopBus(MainWindow& window, AudioWatch& audio, QDBusConnection connection,
+                       LengthProbe lengths)
     : window_(window),
       audio_(audio),
       connection_(std::move(connection)),
-      state_(window, audio),
+      state_(window, audio,
+             lengths ? std::move(lengths)
+                     : [&audio](const SongPath& path) { return audio.ProbeLength(path); }),
       object_(std::make_unique<MediaPlayerObject>(*this)) {}
 
 DesktopBus::~DesktopBus() {
@@ -65,10 +68,10 @@ bool DesktopBus::Attach() {
     QListWidget& songs = *window_.Controls().列表框歌曲;
     connect(&songs, &QListWidget::itemSelectionChanged, this, &DesktopBus::AnnounceLater);
     const QAbstractItemModel* model = songs.model();
-    connect(model, &QAbstractItemModel::rowsInserted, this, &DesktopBus::AnnounceLater);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &DesktopBus::AnnounceLater);
-    connect(model, &QAbstractItemModel::modelReset, this, &DesktopBus::AnnounceLater);
-    connect(model, &QAbstractItemModel::dataChanged, this, &DesktopBus::AnnounceLater);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &DesktopBus::SongListChanged);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &DesktopBus::SongListChanged);
+    connect(model, &QAbstractItemModel::modelReset, this, &DesktopBus::SongListChanged);
+    connect(model, &QAbstractItemModel::dataChanged, this, &DesktopBus::SongListChanged);
     // A modal window blocks the main window: the commands' Can... change.
     window_.installEventFilter(this);
     // A new instance may take the name as soon as this one's window is gone.
@@ -87,6 +90,11 @@ void DesktopBus::Detach() {
     disconnect(&audio_, nullptr, this, nullptr);
     connection_.unregisterService(MEDIA_PLAYER_SERVICE);
     connection_.unregisterObject(MEDIA_PLAYER_PATH);
+}
+
+void DesktopBus::SongListChanged() {
+    state_.SongListChanged();
+    AnnounceLater();
 }
 
 bool DesktopBus::eventFilter(QObject* watched, QEvent* event) {

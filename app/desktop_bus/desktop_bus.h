@@ -45,7 +45,10 @@ inline const QString ERROR_NOT_SEEKABLE =
 class DesktopBus : public QObject {
     Q_OBJECT
 public:
-    DesktopBus(MainWindow& window, AudioWatch& audio, QDBusConnection connection);
+    // `lengths` tells how long a song not yet opened lasts; without one, the
+    // audio watch opens the file to learn it.
+    DesktopBus(MainWindow& window, AudioWatch& audio, QDBusConnection connection,
+               LengthProbe lengths = {});
     ~DesktopBus() override;
 
     // Puts the object on the bus and takes the player's name; false (and
@@ -75,6 +78,7 @@ private:
     // end to the next song when `pastEndIsNext`, else nowhere.
     void MoveTo(std::int64_t microseconds, bool pastEndIsNext);
     void RaiseWindow();
+    void SongListChanged();
     // What PropertiesChanged tells.
     QVariantMap AnnouncedProperties() const;
     void AnnounceLater();

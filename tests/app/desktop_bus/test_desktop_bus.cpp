@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +28,7 @@
 #include "app/shell.h"
 #include "core/player_state.h"
 #include "core/qt_prompts.h"
+#include "library/song_database.h"
 #include "playback/song_list_selection.h"
 #include "playback/transport.h"
 #include "spectrum/spectrum.h"
@@ -71,12 +73,12 @@ struct PlayerRig {
         mixer.volume = 24575;
         InitVolumeSlider(*Controls().滑块条2, mixer, window->Volume());
         for (const QString& song : SONGS) {
-            fake.AddFile(song, SONG_BYTES);
+            AddFile(song, SONG_BYTES);
         }
         if (!busAddress.isEmpty()) {
             bus = std::make_unique<DesktopBus>(
-                *window, audio,
-                QDBusConnection::connectToBus(busAddress, QStringLiteral("player")));
+                *window, audio, QDBusConnection::connectToBus(busAddress, QStringLiteral("player")),
+                [this](const SongPath& path) { return lengths.ProbeLength(path); });
         }
     }
     ~PlayerRig() {
@@ -84,31 +86,42 @@ struct PlayerRig {
         QDBusConnection::disconnectFromBus(QStringLiteral("player"));
     }
 
+    // A file the player can open, and whose length the bus can learn.
+    void AddFile(const QString& path, std::int64_t bytes) {
+        fake.AddFile(path, bytes);
+        files.AddFile(path, bytes);
+    }
+
     Ui::MainWindow& Controls() { return window->Controls(); }
     Transport& Player() { return window->TransportHandlers(); }
 
     // The song list a, b, c of temporary items; `state` is how the test finds
     // the player: "empty" list, "unselected", b "selected", b "playing", b
-    // "paused", b "stopped" after playing.
-    void Prepare(const QString& state) {
-        if (state == QLatin1String("empty")) {
+    // "paused", b "stopped" after playing; and any of them with ", list
+    // emptied" afterwards.
+    void Prepare(const QString& how) {
+        const QString base = how.section(QLatin1Char(','), 0, 0);
+        if (base == QLatin1String("empty")) {
             return;
         }
         for (const QString& song : SONGS) {
             Controls().列表框歌曲->addItem(Temporary(song));
         }
-        if (state != QLatin1String("unselected")) {
+        if (base != QLatin1String("unselected")) {
             Controls().列表框歌曲->setCurrentRow(1);
         }
-        if (state == QLatin1String("playing") || state == QLatin1String("paused") ||
-            state == QLatin1String("stopped")) {
+        if (base == QLatin1String("playing") || base == QLatin1String("paused") ||
+            base == QLatin1String("stopped")) {
             Player().PlaySelectedSong();
         }
-        if (state == QLatin1String("paused")) {
+        if (base == QLatin1String("paused")) {
             Player().TogglePlayPause();
         }
-        if (state == QLatin1String("stopped")) {
+        if (base == QLatin1String("stopped")) {
             Player().StopPlayback();
+        }
+        if (how.endsWith(QLatin1String("list emptied"))) {
+            Controls().列表框歌曲->clear();
         }
         fake.calls.clear();
     }
@@ -137,6 +150,10 @@ struct PlayerRig {
     PlayerState state;
     testing::FakeAudioOutput fake;
     AudioWatch audio{fake};
+    // The bus learns the length of songs not yet opened on an output of its
+    // own here, so that `fake.calls` holds only what the player did.
+    testing::FakeAudioOutput files;
+    AudioWatch lengths{files};
     testing::FakeMixer mixer;
     testing::FakePrompts prompts;
     testing::FixedClock clock;
@@ -261,6 +278,8 @@ private Q_SLOTS:
     void playerPropertiesFollowThePlayer();
     void metadataInEveryState_data();
     void metadataInEveryState();
+    void lengthsAreLearntWithoutPlaying_data();
+    void lengthsAreLearntWithoutPlaying();
     void trackIdsAreNewObjectPathsForEverySong();
     void capabilitiesSayWhetherTheCommandWouldAct_data();
     void capabilitiesSayWhetherTheCommandWouldAct();
@@ -616,7 +635,7 @@ void TestDesktopBus::playerPropertiesFollowThePlayer() {
 
     // A file name that needs escaping in an address.
     const QString odd = QStringLiteral("/songs/歌 #1%.mp3");
-    rig.fake.AddFile(odd, SONG_BYTES);
+    rig.AddFile(odd, SONG_BYTES);
     rig.Controls().列表框歌曲->addItem(Temporary(odd));
     rig.Controls().列表框歌曲->setCurrentRow(3);
     rig.Player().PlaySelectedSong();
@@ -626,78 +645,122 @@ void TestDesktopBus::playerPropertiesFollowThePlayer() {
 
 void TestDesktopBus::metadataInEveryState_data() {
     QTest::addColumn<QString>("state");
-    // The keys held, the title, and whether the song is the one started last
-    // (same id) or the next to start (a new id); "" for none.
-    QTest::addColumn<QStringList>("keys");
+    // The title and address ("" for none), the length in microseconds (-1 for
+    // none), and whether the song is the one started last (same id) or the
+    // next to start (a new id); "" for no song, only the NoTrack id.
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<qlonglong>("length");
     QTest::addColumn<QString>("track");
 
-    const QStringList full = {QStringLiteral("mpris:length"), QStringLiteral("mpris:trackid"),
-                              QStringLiteral("xesam:title"), QStringLiteral("xesam:url")};
-    const QStringList onlyId = {QStringLiteral("mpris:trackid")};
-    QTest::newRow("start-up") << QStringLiteral("empty") << onlyId << QString() << QString();
-    QTest::newRow("start-up, songs listed")
-        << QStringLiteral("unselected") << onlyId << QString() << QString();
-    QTest::newRow("playing") << QStringLiteral("playing") << full << QStringLiteral("/songs/b.mp3")
-                             << QStringLiteral("started");
-    QTest::newRow("paused") << QStringLiteral("paused") << full << QStringLiteral("/songs/b.mp3")
-                            << QStringLiteral("started");
-    QTest::newRow("stopped") << QStringLiteral("stopped") << full << QStringLiteral("/songs/b.mp3")
-                             << QStringLiteral("started");
-    // Stopped with another song selected: that one, unopened, so no length.
-    QTest::newRow("stopped, another selected")
-        << QStringLiteral("stopped, c selected")
-        << QStringList{QStringLiteral("mpris:trackid"), QStringLiteral("xesam:title"),
-                       QStringLiteral("xesam:url")}
-        << QStringLiteral("/songs/c.mp3") << QStringLiteral("next");
-    QTest::newRow("list emptied while stopped")
-        << QStringLiteral("stopped, list emptied") << onlyId << QString() << QString();
+    const auto row = [](const char* name, const char* state, const char* title, const char* url,
+                        qlonglong length, const char* track) {
+        QTest::newRow(name) << QString::fromUtf8(state) << QString::fromUtf8(title)
+                            << QString::fromUtf8(url) << length << QString::fromLatin1(track);
+    };
+    const char* b = "/songs/b.mp3";
+    const char* bUrl = "file:///songs/b.mp3";
+    row("start-up", "empty", "", "", -1, "");
+    row("start-up, songs listed", "unselected", "", "", -1, "");
+    row("playing", "playing", b, bUrl, 100'000'000, "started");
+    row("paused", "paused", b, bUrl, 100'000'000, "started");
+    row("stopped", "stopped", b, bUrl, 100'000'000, "started");
+    // Stopped with a song not yet played selected: the song Play would start,
+    // every field of it, learnt without playing it.
+    row("stopped, another selected", "stopped, c selected", "/songs/c.mp3",
+        "file:///songs/c.mp3", 100'000'000, "next");
+    row("selected, nothing played yet", "selected", b, bUrl, 100'000'000, "next");
+    row("stopped, a database song selected", "stopped, database song selected", "d",
+        "file:///songs/d.mp3", 30'000'000, "next");
+    // What cannot be told is left out; Play would say why.
+    row("stopped, a database song whose file does not open",
+        "stopped, database song without its file selected", "d", "file:///songs/d.mp3", -1,
+        "next");
+    row("stopped, a database song the store does not hold",
+        "stopped, database song without its record selected", "d", "", -1, "next");
+    row("list emptied while stopped", "stopped, list emptied", "", "", -1, "");
     // The song plays on after its list is gone.
-    QTest::newRow("list emptied while playing")
-        << QStringLiteral("playing, list emptied") << full << QStringLiteral("/songs/b.mp3")
-        << QStringLiteral("started");
+    row("list emptied while playing", "playing, list emptied", b, bUrl, 100'000'000, "started");
 }
 
 void TestDesktopBus::metadataInEveryState() {
     QFETCH(QString, state);
-    QFETCH(QStringList, keys);
     QFETCH(QString, title);
+    QFETCH(QString, url);
+    QFETCH(qlonglong, length);
     QFETCH(QString, track);
 
     PlayerRig rig(sessionBus_.Address());
     QVERIFY(rig.bus->Attach());
-    rig.Prepare(state.section(QLatin1Char(','), 0, 0));
+    rig.Prepare(state);
     if (state.endsWith(QLatin1String("c selected"))) {
         rig.Controls().列表框歌曲->setCurrentRow(2);
-    } else if (state.endsWith(QLatin1String("list emptied"))) {
-        rig.Controls().列表框歌曲->clear();
+    } else if (state.contains(QLatin1String("database song"))) {
+        const QString song = QStringLiteral("/songs/d.mp3");
+        if (!state.contains(QLatin1String("without its file"))) {
+            rig.AddFile(song, 30 * BYTES_PER_SECOND);
+        }
+        QVERIFY(SongDatabase::CreateEmpty(SONG_DATABASE_NAME));
+        if (!state.contains(QLatin1String("without its record"))) {
+            SongDatabase store;
+            QVERIFY(store.Open(SONG_DATABASE_NAME));
+            store.AddRecord(song);
+        }
+        rig.Controls().列表框歌曲->addItem(QStringLiteral("d.mp3"));
+        rig.Controls().列表框歌曲->setCurrentRow(3);
     }
     MediaClient desktop(sessionBus_.Address());
 
     const QVariantMap metadata = desktop.Metadata();
-    QStringList held = metadata.keys();
-    held.sort();
-    QCOMPARE(held, keys);
     const QString id = TrackIdOf(metadata);
     if (track.isEmpty()) {
+        QCOMPARE(metadata.keys(), QStringList{QStringLiteral("mpris:trackid")});
         QCOMPARE(id, NO_TRACK_PATH);
         return;
     }
     QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), title);
-    QCOMPARE(metadata.value(QStringLiteral("xesam:url")).toString(),
-             QStringLiteral("file://") + title);
-    if (metadata.contains(QStringLiteral("mpris:length"))) {
-        QCOMPARE(metadata.value(QStringLiteral("mpris:length")).toLongLong(),
-                 qlonglong{100'000'000});
+    QCOMPARE(metadata.value(QStringLiteral("xesam:url")).toString(), url);
+    QCOMPARE(metadata.value(QStringLiteral("mpris:length"), qlonglong{-1}).toLongLong(), length);
+    QCOMPARE(metadata.size(), 2 + int(!url.isEmpty()) + int(length >= 0));
+    if (rig.window->时钟1.Period() == 0) {
+        QCOMPARE(desktop.Get(MEDIA_PLAYER_INTERFACE, QStringLiteral("Position")).toLongLong(),
+                 qlonglong{0});
     }
-    // One song was started; the next to start gets the next id, the id it
-    // will have once Play starts it.
-    QCOMPARE(id, QStringLiteral("/org/tunvell/Track/") +
-                     (track == QLatin1String("started") ? QStringLiteral("1") : QStringLiteral("2")));
-    if (track == QLatin1String("next")) {
+    // Learning the length left no file open.
+    QCOMPARE(rig.files.LiveStreamCount(), 0);
+    // The next to start gets the next id, the id it will have once Play
+    // starts it.
+    const int started = rig.state.currentStream == 0 ? 0 : 1;
+    QCOMPARE(id, QStringLiteral("/org/tunvell/Track/%1")
+                     .arg(track == QLatin1String("started") ? started : started + 1));
+    if (track == QLatin1String("next") && length >= 0) {
         rig.Player().TogglePlayPause();
-        QCOMPARE(TrackIdOf(desktop.Metadata()), id);
+        const QVariantMap playing = desktop.Metadata();
+        QCOMPARE(playing, metadata);
     }
+}
+
+void TestDesktopBus::lengthsAreLearntWithoutPlaying_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<qlonglong>("length");
+    QTest::newRow("a song") << QByteArray("/songs/a.mp3") << qlonglong{100'000'000};
+    QTest::newRow("a file that does not open") << QByteArray("/songs/gone.mp3") << qlonglong{-1};
+    QTest::newRow("a name with a NUL") << QByteArray("/songs/a.mp3\0x", 14) << qlonglong{-1};
+    QTest::newRow("no name") << QByteArray() << qlonglong{-1};
+}
+
+void TestDesktopBus::lengthsAreLearntWithoutPlaying() {
+    QFETCH(QByteArray, path);
+    QFETCH(qlonglong, length);
+    PlayerRig rig;
+    rig.Prepare(QStringLiteral("playing"));
+    QSignalSpy told(&rig.audio, &AudioWatch::changed);
+
+    QCOMPARE(rig.audio.ProbeLength(PathOfStoredBytes(path)), length);
+    // The file is closed again, what plays plays on, and nobody heard of it.
+    QCOMPARE(rig.fake.LiveStreamCount(), 1);
+    QCOMPARE(rig.fake.ChannelIsActive(rig.state.currentStream), ACTIVE_PLAYING);
+    QCOMPARE(told.count(), 0);
 }
 
 void TestDesktopBus::trackIdsAreNewObjectPathsForEverySong() {
@@ -1108,7 +1171,7 @@ void TestDesktopBus::aSongThatEndsByItselfIsAnnounced() {
     QVERIFY(rig.bus->Attach());
     rig.state.playMode = playMode;
     const QString shortSong = QStringLiteral("/songs/short.mp3");
-    rig.fake.AddFile(shortSong, BYTES_PER_SECOND / 10);
+    rig.AddFile(shortSong, BYTES_PER_SECOND / 10);
     rig.Controls().列表框歌曲->addItem(Temporary(shortSong));
     rig.Controls().列表框歌曲->addItem(Temporary(SONGS[0]));
     rig.Controls().列表框歌曲->setCurrentRow(0);
