@@ -138,10 +138,24 @@ void DesktopBus::Run(Command command, const QDBusMessage& call) {
             Answer(call);
             ExitPlayer(window_);
             return;
+        case Command::PlayPause:
+            if (state_.Status() == Playback::Playing) {
+                Answer(call);
+                Pause();
+                break;
+            }
+            [[fallthrough]];
         case Command::Play:
-        case Command::PlayPause: {
-            const bool toggles = state_.StreamPlaying() || state_.StreamPaused();
-            if (!toggles && !state_.CanPlay()) {
+            if (state_.Status() == Playback::Playing) {
+                Answer(call);
+                break;
+            }
+            if (state_.StreamPaused()) {
+                Answer(call);
+                transport.ResumePaused();
+                break;
+            }
+            if (!state_.CanPlay()) {
                 // The play button would open the file dialog on an empty list.
                 Refuse(call, ERROR_NOTHING_TO_PLAY,
                        state_.HasSongs()
@@ -150,16 +164,13 @@ void DesktopBus::Run(Command command, const QDBusMessage& call) {
                 return;
             }
             Answer(call);
-            if (command == Command::PlayPause || state_.Status() != Playback::Playing) {
+            if (state_.Status() != Playback::Playing) {
                 transport.TogglePlayPause();
             }
             break;
-        }
         case Command::Pause:
             Answer(call);
-            if (state_.StreamPlaying()) {
-                transport.TogglePlayPause();
-            }
+            Pause();
             break;
         case Command::Stop:
             Answer(call);
@@ -180,6 +191,20 @@ void DesktopBus::Run(Command command, const QDBusMessage& call) {
             break;
     }
     AnnounceLater();
+}
+
+void DesktopBus::Pause() {
+    Transport& transport = window_.TransportHandlers();
+    if (state_.StreamPlaying()) {
+        transport.PausePlaying();
+    } else if (state_.Status() == Playback::Playing) {
+        // Between two songs, or before the play mode's first pick: there is
+        // no sound to hold, and the next song is about to start. The window's
+        // stop is what keeps it from starting and leaves the player silent
+        // until Play, which a pause key is pressed for; the play button would
+        // start the song that has just ended instead.
+        transport.StopPlayback();
+    }
 }
 
 void DesktopBus::Seek(std::int64_t offset, const QDBusMessage& call) {

@@ -77,6 +77,9 @@ private:
     // Goes to a place of the current song: to the microsecond, or past its
     // end to the next song when `pastEndIsNext`, else nowhere.
     void MoveTo(std::int64_t microseconds, bool pastEndIsNext);
+    // What Pause does: the sound stops where it is, or, between two songs,
+    // the next one does not start.
+    void Pause();
     void RaiseWindow();
     void SongListChanged();
     // What PropertiesChanged tells.

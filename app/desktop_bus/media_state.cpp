@@ -195,7 +195,8 @@ bool MediaState::CanPlay() const {
 }
 
 bool MediaState::CanPause() const {
-    return CanPlay();
+    // Also when the list has been emptied under a song that plays on.
+    return CanPlay() || (!ModalWindowOpen() && Status() == Playback::Playing);
 }
 
 bool MediaState::CanGoNext() const {

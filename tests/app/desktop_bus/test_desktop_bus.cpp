@@ -97,8 +97,9 @@ struct PlayerRig {
 
     // The song list a, b, c of temporary items; `state` is how the test finds
     // the player: "empty" list, "unselected", b "selected", b "playing", b
-    // "paused", b "stopped" after playing; and any of them with ", list
-    // emptied" afterwards.
+    // "paused", b "stopped" after playing; b ended "between songs" with the
+    // next not started yet; "waiting for a pick" of the play mode after play
+    // with nothing selected; and any of them with ", list emptied" afterwards.
     void Prepare(const QString& how) {
         const QString base = how.section(QLatin1Char(','), 0, 0);
         if (base == QLatin1String("empty")) {
@@ -107,12 +108,23 @@ struct PlayerRig {
         for (const QString& song : SONGS) {
             Controls().列表框歌曲->addItem(Temporary(song));
         }
-        if (base != QLatin1String("unselected")) {
+        if (base != QLatin1String("unselected") && base != QLatin1String("waiting for a pick")) {
             Controls().列表框歌曲->setCurrentRow(1);
         }
         if (base == QLatin1String("playing") || base == QLatin1String("paused") ||
-            base == QLatin1String("stopped")) {
+            base == QLatin1String("stopped") || base == QLatin1String("between songs")) {
             Player().PlaySelectedSong();
+        }
+        if (base == QLatin1String("between songs") || base == QLatin1String("waiting for a pick")) {
+            // The tick that would start a song is the test's to give, not
+            // the clock's at a moment of its own.
+            window->时钟1.blockSignals(true);
+        }
+        if (base == QLatin1String("between songs")) {
+            fake.EndStream(state.currentStream);
+        }
+        if (base == QLatin1String("waiting for a pick")) {
+            Player().TogglePlayPause();
         }
         if (base == QLatin1String("paused")) {
             Player().TogglePlayPause();
@@ -268,6 +280,8 @@ private Q_SLOTS:
     void nameAndRootProperties();
     void methodCallsTheHandler_data();
     void methodCallsTheHandler();
+    void pauseBetweenTwoSongs_data();
+    void pauseBetweenTwoSongs();
     void commandsThatCannotActAnswerAnError_data();
     void commandsThatCannotActAnswerAnError();
     void callsWhileAModalWindowIsOpenAreRefused_data();
@@ -389,6 +403,19 @@ void TestDesktopBus::methodCallsTheHandler_data() {
     row("Next", "stopped", "PlayNext");
     row("Previous", "playing", "PlayPrevious");
     row("Quit", "playing", "ExitPlayer");
+    // Between two songs a pause keeps the next one from starting, as the
+    // window's stop does; the play button would start the ended song again.
+    row("Pause", "between songs", "StopPlayback");
+    row("PlayPause", "between songs", "StopPlayback");
+    row("Play", "between songs", "nothing");
+    row("Pause", "waiting for a pick", "StopPlayback");
+    row("PlayPause", "waiting for a pick", "StopPlayback");
+    // With the list emptied under the song the play button would open the
+    // file dialog; a pause or a resume is all that is asked for.
+    row("Pause", "playing, list emptied", "PausePlaying");
+    row("PlayPause", "playing, list emptied", "PausePlaying");
+    row("Play", "paused, list emptied", "ResumePaused");
+    row("PlayPause", "paused, list emptied", "ResumePaused");
 }
 
 void TestDesktopBus::methodCallsTheHandler() {
@@ -410,6 +437,8 @@ void TestDesktopBus::methodCallsTheHandler() {
     const std::map<QString, std::function<void()>> handlers = {
         {QStringLiteral("TogglePlayPause"), [&] { reference.Player().TogglePlayPause(); }},
         {QStringLiteral("StopPlayback"), [&] { reference.Player().StopPlayback(); }},
+        {QStringLiteral("PausePlaying"), [&] { reference.Player().PausePlaying(); }},
+        {QStringLiteral("ResumePaused"), [&] { reference.Player().ResumePaused(); }},
         {QStringLiteral("PlayNext"), [&] { reference.Player().PlayNext(); }},
         {QStringLiteral("PlayPrevious"), [&] { reference.Player().PlayPrevious(); }},
         {QStringLiteral("ExitPlayer"), [&] { ExitPlayer(*reference.window); }},
@@ -417,6 +446,60 @@ void TestDesktopBus::methodCallsTheHandler() {
     };
     handlers.at(handler)();
     QCOMPARE(driven.Fingerprint(), reference.Fingerprint());
+}
+
+void TestDesktopBus::pauseBetweenTwoSongs_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("before");
+    for (const char* method : {"Pause", "PlayPause"}) {
+        for (const char* before : {"between songs", "waiting for a pick"}) {
+            QTest::addRow("%s %s", method, before)
+                << QString::fromLatin1(method) << QString::fromLatin1(before);
+        }
+    }
+}
+
+void TestDesktopBus::pauseBetweenTwoSongs() {
+    QFETCH(QString, method);
+    QFETCH(QString, before);
+    PlayerRig rig(sessionBus_.Address());
+    QVERIFY(rig.bus->Attach());
+    rig.Prepare(before);
+    const StreamHandle ended = rig.state.currentStream;
+    MediaClient desktop(sessionBus_.Address());
+    const auto get = [&desktop](const char* property) {
+        return desktop.Get(MEDIA_PLAYER_INTERFACE, QString::fromLatin1(property));
+    };
+    QCOMPARE(get("PlaybackStatus").toString(), QStringLiteral("Playing"));
+    QVERIFY(get("CanPause").toBool());
+    Heard heard;
+    desktop.Listen(heard);
+    LetTheBusSettle();
+    heard.changes.clear();
+
+    QCOMPARE(desktop.Call(MEDIA_PLAYER_INTERFACE, method).type(), QDBusMessage::ReplyMessage);
+    // Silent, and nothing is left to start a song by itself.
+    QCOMPARE(rig.window->时钟1.Period(), 0);
+    QCOMPARE(rig.state.currentStream, ended);
+    QCOMPARE(get("PlaybackStatus").toString(), QStringLiteral("Stopped"));
+    QCOMPARE(get("Position").toLongLong(), qlonglong{0});
+    QTRY_COMPARE(heard.changes.size(), std::size_t{1});
+    LetTheBusSettle();
+    QCOMPARE(heard.changes.size(), std::size_t{1});
+    QCOMPARE(heard.changes.front().value(QStringLiteral("PlaybackStatus")).toString(),
+             QStringLiteral("Stopped"));
+
+    // Play goes on as it does after the window's stop.
+    const QString next = TrackIdOf(desktop.Metadata());
+    QCOMPARE(desktop.Call(MEDIA_PLAYER_INTERFACE, QStringLiteral("Play")).type(),
+             QDBusMessage::ReplyMessage);
+    QCOMPARE(get("PlaybackStatus").toString(), QStringLiteral("Playing"));
+    QCOMPARE(rig.window->时钟1.Period(), 1000);
+    if (before == QLatin1String("between songs")) {
+        QVERIFY(rig.state.currentStream != ended);
+        QCOMPARE(rig.fake.ChannelIsActive(rig.state.currentStream), ACTIVE_PLAYING);
+        QVERIFY(TrackIdOf(desktop.Metadata()) != next);
+    }
 }
 
 void TestDesktopBus::commandsThatCannotActAnswerAnError_data() {
