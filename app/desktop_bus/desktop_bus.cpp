@@ -34,9 +34,10 @@ DesktopBus::DesktopBus(MainWindow& window, AudioWatch& audio, QDBusConnection co
     : window_(window),
       audio_(audio),
       connection_(std::move(connection)),
-      state_(window, audio,
-             lengths ? std::move(lengths)
-                     : [&audio](const SongPath& path) { return audio.ProbeLength(path); }),
+      state_(
+          window, audio,
+          lengths ? std::move(lengths)
+                  : [&audio](const SongPath& path) { return audio.ProbeLength(path); }),
       object_(std::make_unique<MediaPlayerObject>(*this)) {}
 
 DesktopBus::~DesktopBus() {

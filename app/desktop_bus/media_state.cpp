@@ -29,14 +29,16 @@ const QString TRACK_PATH_PREFIX = QStringLiteral("/org/tunvell/Track/");
 QVariantMap SongFields(int number, const QString& itemText, const SongPath& path,
                        std::int64_t lengthMicroseconds) {
     QVariantMap metadata;
-    metadata.insert(QStringLiteral("mpris:trackid"),
-                    QVariant::fromValue(QDBusObjectPath(TRACK_PATH_PREFIX + QString::number(number))));
+    metadata.insert(
+        QStringLiteral("mpris:trackid"),
+        QVariant::fromValue(QDBusObjectPath(TRACK_PATH_PREFIX + QString::number(number))));
     metadata.insert(QStringLiteral("xesam:title"), SongTitle(itemText));
     if (!path.empty()) {
         metadata.insert(QStringLiteral("xesam:url"), FileUri(path));
     }
     if (lengthMicroseconds >= 0) {
-        metadata.insert(QStringLiteral("mpris:length"), QVariant::fromValue(qlonglong{lengthMicroseconds}));
+        metadata.insert(QStringLiteral("mpris:length"),
+                        QVariant::fromValue(qlonglong{lengthMicroseconds}));
     }
     return metadata;
 }

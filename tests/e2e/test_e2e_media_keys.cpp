@@ -358,13 +358,12 @@ void MediaKeysTest::stoppedTheDesktopNamesTheSongPlayWouldStart() {
     QTRY_COMPARE_WITH_TIMEOUT(*Playerctl({QStringLiteral("metadata"), QStringLiteral("title")}),
                               QStringLiteral("long_1000"), 5000);
     const QString url = *Playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")});
-    QVERIFY2(url.startsWith(QLatin1String("file:///")) &&
-                 url.endsWith(QLatin1String("/long_1000.mp3")),
-             qPrintable(url));
-    const double length =
-        Playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:length")})
-            .value_or(QStringLiteral("-1"))
-            .toDouble();
+    QVERIFY2(
+        url.startsWith(QLatin1String("file:///")) && url.endsWith(QLatin1String("/long_1000.mp3")),
+        qPrintable(url));
+    const double length = Playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:length")})
+                              .value_or(QStringLiteral("-1"))
+                              .toDouble();
     // Forty seconds, give or take the encoder's padding.
     QVERIFY2(length > 39.5e6 && length < 40.5e6, qPrintable(QString::number(length, 'f', 0)));
     QCOMPARE(*Playerctl({QStringLiteral("status")}), QStringLiteral("Stopped"));

@@ -750,15 +750,14 @@ void TestDesktopBus::metadataInEveryState_data() {
     row("stopped", "stopped", b, bUrl, 100'000'000, "started");
     // Stopped with a song not yet played selected: the song Play would start,
     // every field of it, learnt without playing it.
-    row("stopped, another selected", "stopped, c selected", "/songs/c.mp3",
-        "file:///songs/c.mp3", 100'000'000, "next");
+    row("stopped, another selected", "stopped, c selected", "/songs/c.mp3", "file:///songs/c.mp3",
+        100'000'000, "next");
     row("selected, nothing played yet", "selected", b, bUrl, 100'000'000, "next");
     row("stopped, a database song selected", "stopped, database song selected", "d",
         "file:///songs/d.mp3", 30'000'000, "next");
     // What cannot be told is left out; Play would say why.
     row("stopped, a database song whose file does not open",
-        "stopped, database song without its file selected", "d", "file:///songs/d.mp3", -1,
-        "next");
+        "stopped, database song without its file selected", "d", "file:///songs/d.mp3", -1, "next");
     row("stopped, a database song the store does not hold",
         "stopped, database song without its record selected", "d", "", -1, "next");
     row("list emptied while stopped", "stopped, list emptied", "", "", -1, "");
