@@ -91,7 +91,7 @@ void MainWindow::ConnectEvents() {
     connect(ui_->滑块条1, &QSlider::actionTriggered, this,
             [&transport] { transport.SeekToSliderPosition(); });
     connect(ui_->滑块条2, &QSlider::actionTriggered, this,
-            [this] { SetVolumeFromSlider(*ui_->滑块条2, services_.mixer); });
+            [this] { SetVolumeFromSlider(*ui_->滑块条2, services_.mixer, volume_); });
 
     connect(ui_->图形按钮刷新, &QToolButton::clicked, this,
             [this] { RefreshPlaylist(*ui_->列表框歌曲, *ui_->状态条1); });

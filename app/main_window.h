@@ -8,6 +8,7 @@
 #include "app/single_instance.h"
 #include "core/period_timer.h"
 #include "playback/transport.h"
+#include "volume/player_volume.h"
 
 namespace Ui {
 class MainWindow;
@@ -32,6 +33,7 @@ public:
     TrayMenu& Tray() { return *tray_; }
     SingleInstanceGuard& InstanceGuard() { return instanceGuard_; }
     SettingsFile& Settings() { return *settings_; }
+    PlayerVolume& Volume() { return volume_; }
 
     // The window's three timers, stopped at creation.
     PeriodTimer 时钟取时;
@@ -65,6 +67,7 @@ private:
     std::unique_ptr<Transport> transport_;
     std::unique_ptr<TrayMenu> tray_;
     SingleInstanceGuard instanceGuard_;
+    PlayerVolume volume_;
     bool destroyed_ = false;
 };
 

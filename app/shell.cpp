@@ -43,7 +43,7 @@ void StartPlayer(MainWindow& window) {
     controls.画板1->hide();
     window.Tray().AddIcon();
     services.random.Seed(TickCount());
-    InitVolumeSlider(*controls.滑块条2, services.mixer);
+    InitVolumeSlider(*controls.滑块条2, services.mixer, window.Volume());
     // A missing sound device shows only when songs are opened.
     services.audio.Init();
     services.state.spectrumHeight = controls.画板1->height();

@@ -91,18 +91,13 @@ void Transport::TogglePlayPause() {
         AddTemporarySong(c_.songList, prompts_);
         return;
     }
-    if (audio_.ChannelIsActive(state_.currentStream) == ACTIVE_PLAYING) {
-        audio_.ChannelPause(state_.currentStream);
-        c_.progressTimer.SetPeriod(0);
-        c_.spectrumTimer.SetPeriod(0);
-        c_.playPause.setText(PLAY_CAPTION);
+    const int activity = audio_.ChannelIsActive(state_.currentStream);
+    if (activity == ACTIVE_PLAYING) {
+        PausePlaying();
         return;
     }
-    if (audio_.ChannelIsActive(state_.currentStream) == ACTIVE_PAUSED) {
-        audio_.ChannelPlay(state_.currentStream, false);
-        c_.progressTimer.SetPeriod(PROGRESS_PERIOD_MS);
-        c_.spectrumTimer.SetPeriod(SPECTRUM_PERIOD_MS);
-        c_.playPause.setText(PAUSE_CAPTION);
+    if (activity == ACTIVE_PAUSED) {
+        ResumePaused();
         return;
     }
     if (SelectedIndex(c_.songList) < 0) {
@@ -113,6 +108,26 @@ void Transport::TogglePlayPause() {
         return;
     }
     PlaySelectedSong();
+    c_.playPause.setText(PAUSE_CAPTION);
+}
+
+void Transport::PausePlaying() {
+    if (audio_.ChannelIsActive(state_.currentStream) != ACTIVE_PLAYING) {
+        return;
+    }
+    audio_.ChannelPause(state_.currentStream);
+    c_.progressTimer.SetPeriod(0);
+    c_.spectrumTimer.SetPeriod(0);
+    c_.playPause.setText(PLAY_CAPTION);
+}
+
+void Transport::ResumePaused() {
+    if (audio_.ChannelIsActive(state_.currentStream) != ACTIVE_PAUSED) {
+        return;
+    }
+    audio_.ChannelPlay(state_.currentStream, false);
+    c_.progressTimer.SetPeriod(PROGRESS_PERIOD_MS);
+    c_.spectrumTimer.SetPeriod(SPECTRUM_PERIOD_MS);
     c_.playPause.setText(PAUSE_CAPTION);
 }
 

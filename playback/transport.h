@@ -50,6 +50,11 @@ public:
     void StartStream(const SongPath& path, bool reportFailure);
     void PlaySelectedSong();
     void TogglePlayPause();
+    // Its two halves alone, for commands that only pause or only resume:
+    // the song that plays pauses, the paused one plays on; anything else
+    // stays as it is.
+    void PausePlaying();
+    void ResumePaused();
     void StopPlayback();
     void PlayNext();
     void PlayPrevious();

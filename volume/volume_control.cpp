@@ -6,6 +6,7 @@
 
 #include "core/prompts.h"
 #include "volume/mixer.h"
+#include "volume/player_volume.h"
 
 namespace tunvell {
 
@@ -18,7 +19,7 @@ bool OpenMasterVolume(Mixer& mixer, Prompts& prompts) {
     return false;
 }
 
-void InitVolumeSlider(QSlider& volumeSlider, Mixer& mixer) {
+void InitVolumeSlider(QSlider& volumeSlider, Mixer& mixer, PlayerVolume& volume) {
     volumeSlider.setMaximum(VOLUME_SLIDER_MAX);
     if (mixer.GetMasterVolume() > VOLUME_SLIDER_MAX) {
         mixer.SetMasterVolume(VOLUME_SLIDER_MAX);
@@ -29,12 +30,20 @@ void InitVolumeSlider(QSlider& volumeSlider, Mixer& mixer) {
     } else {
         volumeSlider.setValue(mixer.GetMasterVolume());
     }
+    volume.Set(volumeSlider.value());
 }
 
 // Bound to the slider's actionTriggered, which comes for the user's actions
 // only: the position writes above never reach the mixer a second time.
-void SetVolumeFromSlider(const QSlider& volumeSlider, Mixer& mixer) {
+void SetVolumeFromSlider(const QSlider& volumeSlider, Mixer& mixer, PlayerVolume& volume) {
     mixer.SetMasterVolume(volumeSlider.sliderPosition());
+    volume.Set(volumeSlider.sliderPosition());
+}
+
+void SetVolumeFromOutside(QSlider& volumeSlider, Mixer& mixer, PlayerVolume& volume,
+                          std::int32_t position) {
+    volumeSlider.setValue(position);
+    SetVolumeFromSlider(volumeSlider, mixer, volume);
 }
 
 QString VolumeText(int position) {

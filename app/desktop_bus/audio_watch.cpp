@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/desktop_bus/media_values.h"
+#include "library/song_path.h"
+
 namespace tunvell {
 
 AudioWatch::AudioWatch(AudioOutput& output) : output_(output) {
@@ -94,6 +97,16 @@ bool AudioWatch::ChannelSetPosition(StreamHandle handle, std::int64_t bytes) {
 int AudioWatch::ChannelGetData(StreamHandle handle,
                                std::span<float, FFT_MAGNITUDE_COUNT> magnitudes) {
     return output_.ChannelGetData(handle, magnitudes);
+}
+
+std::int64_t AudioWatch::ProbeLength(const std::filesystem::path& path) {
+    if (!IsOpenablePath(path)) {
+        return -1;
+    }
+    const StreamHandle handle = output_.StreamCreateFile(path);
+    const std::int64_t length = StreamLengthMicroseconds(output_, handle);
+    output_.StreamFree(handle);
+    return length;
 }
 
 void AudioWatch::WatchEnd(StreamHandle handle, std::chrono::milliseconds margin) {

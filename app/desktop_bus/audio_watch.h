@@ -41,6 +41,11 @@ public:
     int ChannelGetData(StreamHandle handle,
                        std::span<float, FFT_MAGNITUDE_COUNT> magnitudes) override;
 
+    // How long the file's sound lasts, in microseconds: the file is opened
+    // on the output and closed again at once, and nobody is told, since
+    // nothing played. -1 when it does not open (or no device is open).
+    std::int64_t ProbeLength(const std::filesystem::path& path);
+
     // How long after the rest of a song should have been heard the watch
     // looks; each look that finds it still playing waits twice as long, up
     // to the longest (a device that is gone holds the heard place still).

@@ -29,11 +29,15 @@ const QString A_DIALOG_IS_OPEN = QStringLiteral("a dialog is open");
 
 }  // namespace
 
-DesktopBus::DesktopBus(MainWindow& window, AudioWatch& audio, QDBusConnection connection)
+DesktopBus::DesktopBus(MainWindow& window, AudioWatch& audio, QDBusConnection connection,
+                       LengthProbe lengths)
     : window_(window),
       audio_(audio),
       connection_(std::move(connection)),
-      state_(window, audio),
+      state_(
+          window, audio,
+          lengths ? std::move(lengths)
+                  : [&audio](const SongPath& path) { return audio.ProbeLength(path); }),
       object_(std::make_unique<MediaPlayerObject>(*this)) {}
 
 DesktopBus::~DesktopBus() {
@@ -61,15 +65,14 @@ bool DesktopBus::Attach() {
         });
     connect(&audio_, &AudioWatch::changed, this, &DesktopBus::AnnounceLater);
     connect(&audio_, &AudioWatch::positionSet, this, &DesktopBus::AnnounceSeek);
-    Ui::MainWindow& controls = window_.Controls();
-    connect(controls.滑块条2, &QSlider::valueChanged, this, &DesktopBus::AnnounceLater);
-    QListWidget& songs = *controls.列表框歌曲;
+    window_.Volume().SetListener([this](std::int32_t) { AnnounceLater(); });
+    QListWidget& songs = *window_.Controls().列表框歌曲;
     connect(&songs, &QListWidget::itemSelectionChanged, this, &DesktopBus::AnnounceLater);
     const QAbstractItemModel* model = songs.model();
-    connect(model, &QAbstractItemModel::rowsInserted, this, &DesktopBus::AnnounceLater);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &DesktopBus::AnnounceLater);
-    connect(model, &QAbstractItemModel::modelReset, this, &DesktopBus::AnnounceLater);
-    connect(model, &QAbstractItemModel::dataChanged, this, &DesktopBus::AnnounceLater);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &DesktopBus::SongListChanged);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &DesktopBus::SongListChanged);
+    connect(model, &QAbstractItemModel::modelReset, this, &DesktopBus::SongListChanged);
+    connect(model, &QAbstractItemModel::dataChanged, this, &DesktopBus::SongListChanged);
     // A modal window blocks the main window: the commands' Can... change.
     window_.installEventFilter(this);
     // A new instance may take the name as soon as this one's window is gone.
@@ -83,10 +86,16 @@ void DesktopBus::Detach() {
     }
     attached_ = false;
     window_.TransportHandlers().SetSongStartedListener({});
+    window_.Volume().SetListener({});
     window_.removeEventFilter(this);
     disconnect(&audio_, nullptr, this, nullptr);
     connection_.unregisterService(MEDIA_PLAYER_SERVICE);
     connection_.unregisterObject(MEDIA_PLAYER_PATH);
+}
+
+void DesktopBus::SongListChanged() {
+    state_.SongListChanged();
+    AnnounceLater();
 }
 
 bool DesktopBus::eventFilter(QObject* watched, QEvent* event) {
@@ -130,10 +139,24 @@ void DesktopBus::Run(Command command, const QDBusMessage& call) {
             Answer(call);
             ExitPlayer(window_);
             return;
+        case Command::PlayPause:
+            if (state_.Status() == Playback::Playing) {
+                Answer(call);
+                Pause();
+                break;
+            }
+            [[fallthrough]];
         case Command::Play:
-        case Command::PlayPause: {
-            const bool toggles = state_.StreamPlaying() || state_.StreamPaused();
-            if (!toggles && !state_.CanPlay()) {
+            if (state_.Status() == Playback::Playing) {
+                Answer(call);
+                break;
+            }
+            if (state_.StreamPaused()) {
+                Answer(call);
+                transport.ResumePaused();
+                break;
+            }
+            if (!state_.CanPlay()) {
                 // The play button would open the file dialog on an empty list.
                 Refuse(call, ERROR_NOTHING_TO_PLAY,
                        state_.HasSongs()
@@ -142,16 +165,13 @@ void DesktopBus::Run(Command command, const QDBusMessage& call) {
                 return;
             }
             Answer(call);
-            if (command == Command::PlayPause || state_.Status() != Playback::Playing) {
+            if (state_.Status() != Playback::Playing) {
                 transport.TogglePlayPause();
             }
             break;
-        }
         case Command::Pause:
             Answer(call);
-            if (state_.StreamPlaying()) {
-                transport.TogglePlayPause();
-            }
+            Pause();
             break;
         case Command::Stop:
             Answer(call);
@@ -172,6 +192,20 @@ void DesktopBus::Run(Command command, const QDBusMessage& call) {
             break;
     }
     AnnounceLater();
+}
+
+void DesktopBus::Pause() {
+    Transport& transport = window_.TransportHandlers();
+    if (state_.StreamPlaying()) {
+        transport.PausePlaying();
+    } else if (state_.Status() == Playback::Playing) {
+        // Between two songs, or before the play mode's first pick: there is
+        // no sound to hold, and the next song is about to start. The window's
+        // stop is what keeps it from starting and leaves the player silent
+        // until Play, which a pause key is pressed for; the play button would
+        // start the song that has just ended instead.
+        transport.StopPlayback();
+    }
 }
 
 void DesktopBus::Seek(std::int64_t offset, const QDBusMessage& call) {
@@ -232,9 +266,9 @@ void DesktopBus::SetVolume(double volume) {
     if (std::isnan(volume)) {
         return;
     }
-    QSlider& slider = *window_.Controls().滑块条2;
-    slider.setValue(VolumeToSlider(volume, slider.minimum(), slider.maximum()));
-    SetVolumeFromSlider(slider, window_.Collaborators().mixer);
+    SetVolumeFromOutside(*window_.Controls().滑块条2, window_.Collaborators().mixer,
+                         window_.Volume(),
+                         VolumeToSlider(volume, VOLUME_SLIDER_MIN, VOLUME_SLIDER_MAX));
 }
 
 QVariantMap DesktopBus::RootProperties() const {

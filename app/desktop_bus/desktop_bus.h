@@ -40,12 +40,15 @@ inline const QString ERROR_NOT_SEEKABLE =
 // shows it after the answer has left, as it does for the window's buttons.
 //
 // Nothing here runs on a timer: reads are answered when asked, and changes are
-// announced when the audio watch, the transport, the song list or the volume
-// slider says that something changed.
+// announced when the audio watch, the transport, the song list or the
+// player's volume says that something changed.
 class DesktopBus : public QObject {
     Q_OBJECT
 public:
-    DesktopBus(MainWindow& window, AudioWatch& audio, QDBusConnection connection);
+    // `lengths` tells how long a song not yet opened lasts; without one, the
+    // audio watch opens the file to learn it.
+    DesktopBus(MainWindow& window, AudioWatch& audio, QDBusConnection connection,
+               LengthProbe lengths = {});
     ~DesktopBus() override;
 
     // Puts the object on the bus and takes the player's name; false (and
@@ -74,7 +77,11 @@ private:
     // Goes to a place of the current song: to the microsecond, or past its
     // end to the next song when `pastEndIsNext`, else nowhere.
     void MoveTo(std::int64_t microseconds, bool pastEndIsNext);
+    // What Pause does: the sound stops where it is, or, between two songs,
+    // the next one does not start.
+    void Pause();
     void RaiseWindow();
+    void SongListChanged();
     // What PropertiesChanged tells.
     QVariantMap AnnouncedProperties() const;
     void AnnounceLater();

@@ -1,18 +1,21 @@
 #include "app/desktop_bus/media_state.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QDBusObjectPath>
 #include <QListWidget>
-#include <QSlider>
 
 #include "app/desktop_bus/media_values.h"
 #include "app/main_window.h"
 #include "app/main_window_controls.h"
 #include "library/item_text.h"
 #include "library/playlist.h"
+#include "library/song_database.h"
 #include "playback/audio_output.h"
 #include "playback/song_list_selection.h"
 #include "playback/transport_texts.h"
+#include "volume/volume_control.h"
 
 namespace tunvell {
 
@@ -21,15 +24,40 @@ namespace {
 // Outside /org/mpris, which is kept for the paths the protocol itself names.
 const QString TRACK_PATH_PREFIX = QStringLiteral("/org/tunvell/Track/");
 
+// The fields of the song that has or will have the number `number` of this
+// run; a field not known is left out.
+QVariantMap SongFields(int number, const QString& itemText, const SongPath& path,
+                       std::int64_t lengthMicroseconds) {
+    QVariantMap metadata;
+    metadata.insert(
+        QStringLiteral("mpris:trackid"),
+        QVariant::fromValue(QDBusObjectPath(TRACK_PATH_PREFIX + QString::number(number))));
+    metadata.insert(QStringLiteral("xesam:title"), SongTitle(itemText));
+    if (!path.empty()) {
+        metadata.insert(QStringLiteral("xesam:url"), FileUri(path));
+    }
+    if (lengthMicroseconds >= 0) {
+        metadata.insert(QStringLiteral("mpris:length"),
+                        QVariant::fromValue(qlonglong{lengthMicroseconds}));
+    }
+    return metadata;
+}
+
 }  // namespace
 
-MediaState::MediaState(MainWindow& window, AudioOutput& audio) : window_(window), audio_(audio) {}
+MediaState::MediaState(MainWindow& window, AudioOutput& audio, LengthProbe probe)
+    : window_(window), audio_(audio), probe_(std::move(probe)) {}
 
 void MediaState::SongStarted(const QString& itemText, const SongPath& path) {
     started_.itemText = itemText;
     started_.path = path;
     started_.stream = window_.Collaborators().state.currentStream;
     ++started_.number;
+    next_.reset();
+}
+
+void MediaState::SongListChanged() {
+    next_.reset();
 }
 
 int MediaState::Activity() const {
@@ -74,26 +102,32 @@ QString MediaState::StatusName() const {
     return QStringLiteral("Stopped");
 }
 
-QString MediaState::TrackPath(int number) {
-    return TRACK_PATH_PREFIX + QString::number(number);
+QVariantMap MediaState::SongMetadata(const StartedSong& song) const {
+    return SongFields(song.number, song.itemText, song.path,
+                      StreamLengthMicroseconds(audio_, song.stream));
 }
 
-QVariantMap MediaState::SongMetadata(const StartedSong& song) const {
-    QVariantMap metadata;
-    metadata.insert(QStringLiteral("mpris:trackid"),
-                    QVariant::fromValue(QDBusObjectPath(TrackPath(song.number))));
-    metadata.insert(QStringLiteral("xesam:title"), SongTitle(song.itemText));
-    if (!song.path.empty()) {
-        metadata.insert(QStringLiteral("xesam:url"), FileUri(song.path));
+MediaState::NextSong MediaState::Learn(const QString& itemText, int index) const {
+    if (next_ && next_->itemText == itemText) {
+        return *next_;
     }
-    const std::int64_t length = audio_.ChannelGetLength(song.stream);
-    if (length >= 0) {
-        metadata.insert(
-            QStringLiteral("mpris:length"),
-            QVariant::fromValue(qlonglong{BytesToMicroseconds(
-                length, audio_.ChannelBytesPerSecond(song.stream))}));
+    NextSong next{itemText, {}, -1};
+    if (IsTemporaryItem(itemText)) {
+        next.path = TemporarySongPath(*window_.Controls().列表框歌曲, index);
+    } else {
+        // Without waiting for another program's lock: a question is answered
+        // at once, and a store in use is asked again at the next question.
+        const SongLookup lookup = LookupSongPath(SONG_DATABASE_NAME, itemText, 0);
+        if (lookup.outcome == LookupOutcome::StoreUnreadable) {
+            return next;
+        }
+        next.path = lookup.path;
     }
-    return metadata;
+    if (!next.path.empty() && probe_) {
+        next.lengthMicroseconds = probe_(next.path);
+    }
+    next_ = next;
+    return next;
 }
 
 QVariantMap MediaState::Metadata() const {
@@ -113,19 +147,9 @@ QVariantMap MediaState::Metadata() const {
     if (started_.number > 0 && itemText == started_.itemText) {
         return SongMetadata(started_);
     }
-    // Not opened yet: no length. A database song's file is looked up only
-    // when it starts, so that a question never waits for the store.
-    QVariantMap metadata = {
-        {QStringLiteral("mpris:trackid"),
-         QVariant::fromValue(QDBusObjectPath(TrackPath(started_.number + 1)))},
-        {QStringLiteral("xesam:title"), SongTitle(itemText)}};
-    if (IsTemporaryItem(itemText)) {
-        const SongPath path = TemporarySongPath(songs, selected);
-        if (!path.empty()) {
-            metadata.insert(QStringLiteral("xesam:url"), FileUri(path));
-        }
-    }
-    return metadata;
+    // Named with the id it gets when Play starts it.
+    const NextSong next = Learn(itemText, selected);
+    return SongFields(started_.number + 1, itemText, next.path, next.lengthMicroseconds);
 }
 
 QString MediaState::TrackId() const {
@@ -146,8 +170,7 @@ std::int64_t MediaState::Position() const {
 }
 
 std::int64_t MediaState::LengthMicroseconds() const {
-    const std::int64_t bytes = audio_.ChannelGetLength(window_.Collaborators().state.currentStream);
-    return bytes < 0 ? -1 : BytesToMicroseconds(bytes, BytesPerSecond());
+    return StreamLengthMicroseconds(audio_, window_.Collaborators().state.currentStream);
 }
 
 bool MediaState::ModalWindowOpen() {
@@ -174,7 +197,8 @@ bool MediaState::CanPlay() const {
 }
 
 bool MediaState::CanPause() const {
-    return CanPlay();
+    // Also when the list has been emptied under a song that plays on.
+    return CanPlay() || (!ModalWindowOpen() && Status() == Playback::Playing);
 }
 
 bool MediaState::CanGoNext() const {
@@ -188,8 +212,7 @@ bool MediaState::CanSeek() const {
 }
 
 double MediaState::Volume() const {
-    const QSlider& slider = *window_.Controls().滑块条2;
-    return SliderToVolume(slider.value(), slider.minimum(), slider.maximum());
+    return SliderToVolume(window_.Volume().Value(), VOLUME_SLIDER_MIN, VOLUME_SLIDER_MAX);
 }
 
 }  // namespace tunvell

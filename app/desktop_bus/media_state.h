@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 #include <QString>
 #include <QVariantMap>
@@ -18,17 +20,25 @@ inline const QString NO_TRACK_PATH = QStringLiteral("/org/mpris/MediaPlayer2/Tra
 
 enum class Playback { Playing, Paused, Stopped };
 
+// How long the sound of a file lasts, in microseconds, learnt without playing
+// it; -1 when it cannot be told.
+using LengthProbe = std::function<std::int64_t(const SongPath& path)>;
+
 // The player as the desktop sees it. It is read from the player's own state:
 // the current stream's activity and place, the song list with its selection
-// (the transport's input), the play mode, whether the progress timer runs, and
-// what the transport told of each song it started. It never reads what the
-// window displays, and a question changes nothing.
+// (the transport's input), the play mode, whether the progress timer runs, the
+// player's volume, and what the transport told of each song it started. It
+// never reads what the window displays, and a question changes nothing the
+// player does.
 class MediaState {
 public:
-    MediaState(MainWindow& window, AudioOutput& audio);
+    MediaState(MainWindow& window, AudioOutput& audio, LengthProbe probe);
 
     // The transport's news of a song started (its listener).
     void SongStarted(const QString& itemText, const SongPath& path);
+    // The song list changed: what was learnt of the song Play would start
+    // may no longer hold.
+    void SongListChanged();
 
     // Playing while the stream plays, and between two songs while the
     // automatic advance is about to start the next one; Paused while the
@@ -72,14 +82,24 @@ private:
         int number = 0;  // songs started in this run, from 1; 0 before the first
     };
 
+    // The song Play would start while stopped, with what was learnt of it.
+    struct NextSong {
+        QString itemText;
+        SongPath path;  // empty when it cannot be told
+        std::int64_t lengthMicroseconds = -1;
+    };
+
     int Activity() const;
     bool AdvancePending() const;
     QVariantMap SongMetadata(const StartedSong& song) const;
-    static QString TrackPath(int number);
+    // Of the item, learnt once and kept until the list changes or a song starts.
+    NextSong Learn(const QString& itemText, int index) const;
 
     MainWindow& window_;
     AudioOutput& audio_;
+    LengthProbe probe_;
     StartedSong started_;
+    mutable std::optional<NextSong> next_;
 };
 
 }  // namespace tunvell

@@ -50,6 +50,11 @@ std::int64_t MicrosecondsToBytes(std::int64_t microseconds, std::int64_t bytesPe
     return seconds * rate + rest * rate / MICROSECONDS_PER_SECOND;
 }
 
+std::int64_t StreamLengthMicroseconds(AudioOutput& audio, StreamHandle handle) {
+    const std::int64_t bytes = audio.ChannelGetLength(handle);
+    return bytes < 0 ? -1 : BytesToMicroseconds(bytes, audio.ChannelBytesPerSecond(handle));
+}
+
 std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
     if (b > 0 && a > LARGEST - b) {
         return LARGEST;

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "playback/audio_output.h"
+
 namespace tunvell {
 
 // How the player's own values read on the desktop bus.
@@ -19,6 +21,9 @@ std::int64_t BytesToMicroseconds(std::int64_t bytes, std::int64_t bytesPerSecond
 // The byte at or before the microsecond, exactly (no rounding through a
 // double); 0 for a negative time, and the largest count where it would not fit.
 std::int64_t MicrosecondsToBytes(std::int64_t microseconds, std::int64_t bytesPerSecond);
+
+// How long a stream's sound lasts, in microseconds; -1 for no stream.
+std::int64_t StreamLengthMicroseconds(AudioOutput& audio, StreamHandle handle);
 
 // a + b, held at the ends of the range instead of overflowing: a desktop may
 // send any offset, INT64_MAX included.

@@ -72,6 +72,7 @@ private Q_SLOTS:
     void playerctlPlaysSeeksAndSkips();
     void callsAreAnsweredAtOnce();
     void playOnAnEmptyListOpensNoDialog();
+    void stoppedTheDesktopNamesTheSongPlayWouldStart();
     void seeksGoWhereAskedAndAreHeardThere();
     void aSongThatEndsWithNoAdvanceLeavesThePlayerStopped();
     void withoutASessionBusThePlayerPlaysAsBefore();
@@ -345,6 +346,38 @@ void MediaKeysTest::playOnAnEmptyListOpensNoDialog() {
     QTest::qWait(1000);
     QVERIFY(!Desktop(WithBus()).WindowExists(QStringLiteral("打开")));
     QCOMPARE(player_.state(), QProcess::Running);
+}
+
+void MediaKeysTest::stoppedTheDesktopNamesTheSongPlayWouldStart() {
+    LayOut({longSong_, Fixture(QStringLiteral("tone_440.mp3"))}, "[mode]\npmd=1\n");
+    QVERIFY(StartPlayer(WithBus()));
+    QTRY_VERIFY_WITH_TIMEOUT(Playerctl({QStringLiteral("status")}).has_value(), 5000);
+    // A database song never played yet: its file and its length, learnt
+    // without a sound, and the start as the place.
+    QVERIFY(Desktop(WithBus()).Click(*MainWindow(), FIRST_SONG.x(), FIRST_SONG.y()));
+    QTRY_COMPARE_WITH_TIMEOUT(*Playerctl({QStringLiteral("metadata"), QStringLiteral("title")}),
+                              QStringLiteral("long_1000"), 5000);
+    const QString url = *Playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")});
+    QVERIFY2(
+        url.startsWith(QLatin1String("file:///")) && url.endsWith(QLatin1String("/long_1000.mp3")),
+        qPrintable(url));
+    const double length = Playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:length")})
+                              .value_or(QStringLiteral("-1"))
+                              .toDouble();
+    // Forty seconds, give or take the encoder's padding.
+    QVERIFY2(length > 39.5e6 && length < 40.5e6, qPrintable(QString::number(length, 'f', 0)));
+    QCOMPARE(*Playerctl({QStringLiteral("status")}), QStringLiteral("Stopped"));
+    QCOMPARE(*Playerctl({QStringLiteral("position")}), QStringLiteral("0.000000"));
+
+    // Play starts exactly that song.
+    QVERIFY(Playerctl({QStringLiteral("play")}));
+    QTRY_COMPARE_WITH_TIMEOUT(*Playerctl({QStringLiteral("status")}), QStringLiteral("Playing"),
+                              5000);
+    QCOMPARE(*Playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}), url);
+    QCOMPARE(Playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:length")})
+                 .value_or(QString())
+                 .toDouble(),
+             length);
 }
 
 void MediaKeysTest::seeksGoWhereAskedAndAreHeardThere() {

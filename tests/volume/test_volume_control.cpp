@@ -4,6 +4,7 @@
 
 #include "tests/fakes/fake_mixer.h"
 #include "tests/fakes/fake_prompts.h"
+#include "volume/player_volume.h"
 #include "volume/volume_control.h"
 
 using namespace tunvell;
@@ -43,24 +44,29 @@ void VolumeControlTest::startUpBringsTheVolumeIntoRange() {
     mixer.volume = before;
     mixer.readable = readable;
     QSlider volume;
+    PlayerVolume level;
     volume.setRange(1, 10);
-    InitVolumeSlider(volume, mixer);
+    InitVolumeSlider(volume, mixer, level);
 
     QCOMPARE(volume.minimum(), 1);
     QCOMPARE(volume.maximum(), 32767);
     QCOMPARE(mixer.volume, after);
     QCOMPARE(volume.value(), slider);
+    QCOMPARE(level.Value(), slider);
 }
 
 void VolumeControlTest::programWritesDoNotSetTheVolume() {
     FakeMixer mixer;
     mixer.volume = 20000;
     QSlider volume;
+    PlayerVolume level;
     QObject::connect(&volume, &QSlider::actionTriggered,
-                     [&] { SetVolumeFromSlider(volume, mixer); });
-    InitVolumeSlider(volume, mixer);
+                     [&] { SetVolumeFromSlider(volume, mixer, level); });
+    InitVolumeSlider(volume, mixer, level);
     volume.setValue(3000);
     QCOMPARE(mixer.calls, (std::vector<std::string>{"Get", "Get", "Get"}));
+    // The player's volume is the one the mixer has, not where the slider was put.
+    QCOMPARE(level.Value(), 20000);
 }
 
 void VolumeControlTest::sliderActionsSetTheVolume_data() {
@@ -78,14 +84,21 @@ void VolumeControlTest::sliderActionsSetTheVolume() {
     FakeMixer mixer;
     mixer.volume = 20000;
     QSlider volume;
+    PlayerVolume level;
     volume.setRange(1, 10);
     volume.setSingleStep(1);
     volume.setPageStep(5);
     QObject::connect(&volume, &QSlider::actionTriggered,
-                     [&] { SetVolumeFromSlider(volume, mixer); });
-    InitVolumeSlider(volume, mixer);
+                     [&] { SetVolumeFromSlider(volume, mixer, level); });
+    InitVolumeSlider(volume, mixer, level);
+    std::vector<std::int32_t> told;
+    level.SetListener([&told](std::int32_t value) { told.push_back(value); });
     volume.triggerAction(static_cast<QAbstractSlider::SliderAction>(action));
     QCOMPARE(mixer.volume, expected);
+    QCOMPARE(level.Value(), expected);
+    // Told once, and not again for an action that leaves the volume where it is.
+    volume.triggerAction(QAbstractSlider::SliderMove);
+    QCOMPARE(told, std::vector<std::int32_t>{expected});
 }
 
 void VolumeControlTest::noMixerShowsTheErrorBox() {

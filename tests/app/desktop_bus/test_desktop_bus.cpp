@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +28,7 @@
 #include "app/shell.h"
 #include "core/player_state.h"
 #include "core/qt_prompts.h"
+#include "library/song_database.h"
 #include "playback/song_list_selection.h"
 #include "playback/transport.h"
 #include "spectrum/spectrum.h"
@@ -37,6 +39,7 @@
 #include "tests/fakes/fixed_clock.h"
 #include "tests/fakes/scripted_random.h"
 #include "tests/fakes/temp_program_dir.h"
+#include "volume/volume_control.h"
 
 namespace tunvell {
 
@@ -67,16 +70,15 @@ struct PlayerRig {
         state.playMode = QStringLiteral("1");
         window = std::make_unique<MainWindow>(
             Services{state, audio, mixer, prompts, clock, random, {dir.Path(), dir.Path()}});
-        // As InitVolumeSlider leaves it.
-        Controls().滑块条2->setRange(1, 32767);
-        Controls().滑块条2->setValue(24575);
+        mixer.volume = 24575;
+        InitVolumeSlider(*Controls().滑块条2, mixer, window->Volume());
         for (const QString& song : SONGS) {
-            fake.AddFile(song, SONG_BYTES);
+            AddFile(song, SONG_BYTES);
         }
         if (!busAddress.isEmpty()) {
             bus = std::make_unique<DesktopBus>(
-                *window, audio,
-                QDBusConnection::connectToBus(busAddress, QStringLiteral("player")));
+                *window, audio, QDBusConnection::connectToBus(busAddress, QStringLiteral("player")),
+                [this](const SongPath& path) { return lengths.ProbeLength(path); });
         }
     }
     ~PlayerRig() {
@@ -84,31 +86,54 @@ struct PlayerRig {
         QDBusConnection::disconnectFromBus(QStringLiteral("player"));
     }
 
+    // A file the player can open, and whose length the bus can learn.
+    void AddFile(const QString& path, std::int64_t bytes) {
+        fake.AddFile(path, bytes);
+        files.AddFile(path, bytes);
+    }
+
     Ui::MainWindow& Controls() { return window->Controls(); }
     Transport& Player() { return window->TransportHandlers(); }
 
     // The song list a, b, c of temporary items; `state` is how the test finds
     // the player: "empty" list, "unselected", b "selected", b "playing", b
-    // "paused", b "stopped" after playing.
-    void Prepare(const QString& state) {
-        if (state == QLatin1String("empty")) {
+    // "paused", b "stopped" after playing; b ended "between songs" with the
+    // next not started yet; "waiting for a pick" of the play mode after play
+    // with nothing selected; and any of them with ", list emptied" afterwards.
+    void Prepare(const QString& how) {
+        const QString base = how.section(QLatin1Char(','), 0, 0);
+        if (base == QLatin1String("empty")) {
             return;
         }
         for (const QString& song : SONGS) {
             Controls().列表框歌曲->addItem(Temporary(song));
         }
-        if (state != QLatin1String("unselected")) {
+        if (base != QLatin1String("unselected") && base != QLatin1String("waiting for a pick")) {
             Controls().列表框歌曲->setCurrentRow(1);
         }
-        if (state == QLatin1String("playing") || state == QLatin1String("paused") ||
-            state == QLatin1String("stopped")) {
+        if (base == QLatin1String("playing") || base == QLatin1String("paused") ||
+            base == QLatin1String("stopped") || base == QLatin1String("between songs")) {
             Player().PlaySelectedSong();
         }
-        if (state == QLatin1String("paused")) {
+        if (base == QLatin1String("between songs") || base == QLatin1String("waiting for a pick")) {
+            // The tick that would start a song is the test's to give, not
+            // the clock's at a moment of its own.
+            window->时钟1.blockSignals(true);
+        }
+        if (base == QLatin1String("between songs")) {
+            fake.EndStream(state.currentStream);
+        }
+        if (base == QLatin1String("waiting for a pick")) {
             Player().TogglePlayPause();
         }
-        if (state == QLatin1String("stopped")) {
+        if (base == QLatin1String("paused")) {
+            Player().TogglePlayPause();
+        }
+        if (base == QLatin1String("stopped")) {
             Player().StopPlayback();
+        }
+        if (how.endsWith(QLatin1String("list emptied"))) {
+            Controls().列表框歌曲->clear();
         }
         fake.calls.clear();
     }
@@ -137,6 +162,10 @@ struct PlayerRig {
     PlayerState state;
     testing::FakeAudioOutput fake;
     AudioWatch audio{fake};
+    // The bus learns the length of songs not yet opened on an output of its
+    // own here, so that `fake.calls` holds only what the player did.
+    testing::FakeAudioOutput files;
+    AudioWatch lengths{files};
     testing::FakeMixer mixer;
     testing::FakePrompts prompts;
     testing::FixedClock clock;
@@ -251,6 +280,8 @@ private Q_SLOTS:
     void nameAndRootProperties();
     void methodCallsTheHandler_data();
     void methodCallsTheHandler();
+    void pauseBetweenTwoSongs_data();
+    void pauseBetweenTwoSongs();
     void commandsThatCannotActAnswerAnError_data();
     void commandsThatCannotActAnswerAnError();
     void callsWhileAModalWindowIsOpenAreRefused_data();
@@ -261,6 +292,8 @@ private Q_SLOTS:
     void playerPropertiesFollowThePlayer();
     void metadataInEveryState_data();
     void metadataInEveryState();
+    void lengthsAreLearntWithoutPlaying_data();
+    void lengthsAreLearntWithoutPlaying();
     void trackIdsAreNewObjectPathsForEverySong();
     void capabilitiesSayWhetherTheCommandWouldAct_data();
     void capabilitiesSayWhetherTheCommandWouldAct();
@@ -268,6 +301,8 @@ private Q_SLOTS:
     void seeksGoExactlyWhereAsked();
     void volumeFollowsAndMovesTheSlider_data();
     void volumeFollowsAndMovesTheSlider();
+    void volumeIsThePlayersOwn_data();
+    void volumeIsThePlayersOwn();
     void writablePropertiesTakeOnlyTheirType_data();
     void writablePropertiesTakeOnlyTheirType();
     void changesAreAnnounced_data();
@@ -368,6 +403,19 @@ void TestDesktopBus::methodCallsTheHandler_data() {
     row("Next", "stopped", "PlayNext");
     row("Previous", "playing", "PlayPrevious");
     row("Quit", "playing", "ExitPlayer");
+    // Between two songs a pause keeps the next one from starting, as the
+    // window's stop does; the play button would start the ended song again.
+    row("Pause", "between songs", "StopPlayback");
+    row("PlayPause", "between songs", "StopPlayback");
+    row("Play", "between songs", "nothing");
+    row("Pause", "waiting for a pick", "StopPlayback");
+    row("PlayPause", "waiting for a pick", "StopPlayback");
+    // With the list emptied under the song the play button would open the
+    // file dialog; a pause or a resume is all that is asked for.
+    row("Pause", "playing, list emptied", "PausePlaying");
+    row("PlayPause", "playing, list emptied", "PausePlaying");
+    row("Play", "paused, list emptied", "ResumePaused");
+    row("PlayPause", "paused, list emptied", "ResumePaused");
 }
 
 void TestDesktopBus::methodCallsTheHandler() {
@@ -389,6 +437,8 @@ void TestDesktopBus::methodCallsTheHandler() {
     const std::map<QString, std::function<void()>> handlers = {
         {QStringLiteral("TogglePlayPause"), [&] { reference.Player().TogglePlayPause(); }},
         {QStringLiteral("StopPlayback"), [&] { reference.Player().StopPlayback(); }},
+        {QStringLiteral("PausePlaying"), [&] { reference.Player().PausePlaying(); }},
+        {QStringLiteral("ResumePaused"), [&] { reference.Player().ResumePaused(); }},
         {QStringLiteral("PlayNext"), [&] { reference.Player().PlayNext(); }},
         {QStringLiteral("PlayPrevious"), [&] { reference.Player().PlayPrevious(); }},
         {QStringLiteral("ExitPlayer"), [&] { ExitPlayer(*reference.window); }},
@@ -396,6 +446,60 @@ void TestDesktopBus::methodCallsTheHandler() {
     };
     handlers.at(handler)();
     QCOMPARE(driven.Fingerprint(), reference.Fingerprint());
+}
+
+void TestDesktopBus::pauseBetweenTwoSongs_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("before");
+    for (const char* method : {"Pause", "PlayPause"}) {
+        for (const char* before : {"between songs", "waiting for a pick"}) {
+            QTest::addRow("%s %s", method, before)
+                << QString::fromLatin1(method) << QString::fromLatin1(before);
+        }
+    }
+}
+
+void TestDesktopBus::pauseBetweenTwoSongs() {
+    QFETCH(QString, method);
+    QFETCH(QString, before);
+    PlayerRig rig(sessionBus_.Address());
+    QVERIFY(rig.bus->Attach());
+    rig.Prepare(before);
+    const StreamHandle ended = rig.state.currentStream;
+    MediaClient desktop(sessionBus_.Address());
+    const auto get = [&desktop](const char* property) {
+        return desktop.Get(MEDIA_PLAYER_INTERFACE, QString::fromLatin1(property));
+    };
+    QCOMPARE(get("PlaybackStatus").toString(), QStringLiteral("Playing"));
+    QVERIFY(get("CanPause").toBool());
+    Heard heard;
+    desktop.Listen(heard);
+    LetTheBusSettle();
+    heard.changes.clear();
+
+    QCOMPARE(desktop.Call(MEDIA_PLAYER_INTERFACE, method).type(), QDBusMessage::ReplyMessage);
+    // Silent, and nothing is left to start a song by itself.
+    QCOMPARE(rig.window->时钟1.Period(), 0);
+    QCOMPARE(rig.state.currentStream, ended);
+    QCOMPARE(get("PlaybackStatus").toString(), QStringLiteral("Stopped"));
+    QCOMPARE(get("Position").toLongLong(), qlonglong{0});
+    QTRY_COMPARE(heard.changes.size(), std::size_t{1});
+    LetTheBusSettle();
+    QCOMPARE(heard.changes.size(), std::size_t{1});
+    QCOMPARE(heard.changes.front().value(QStringLiteral("PlaybackStatus")).toString(),
+             QStringLiteral("Stopped"));
+
+    // Play goes on as it does after the window's stop.
+    const QString next = TrackIdOf(desktop.Metadata());
+    QCOMPARE(desktop.Call(MEDIA_PLAYER_INTERFACE, QStringLiteral("Play")).type(),
+             QDBusMessage::ReplyMessage);
+    QCOMPARE(get("PlaybackStatus").toString(), QStringLiteral("Playing"));
+    QCOMPARE(rig.window->时钟1.Period(), 1000);
+    if (before == QLatin1String("between songs")) {
+        QVERIFY(rig.state.currentStream != ended);
+        QCOMPARE(rig.fake.ChannelIsActive(rig.state.currentStream), ACTIVE_PLAYING);
+        QVERIFY(TrackIdOf(desktop.Metadata()) != next);
+    }
 }
 
 void TestDesktopBus::commandsThatCannotActAnswerAnError_data() {
@@ -614,7 +718,7 @@ void TestDesktopBus::playerPropertiesFollowThePlayer() {
 
     // A file name that needs escaping in an address.
     const QString odd = QStringLiteral("/songs/歌 #1%.mp3");
-    rig.fake.AddFile(odd, SONG_BYTES);
+    rig.AddFile(odd, SONG_BYTES);
     rig.Controls().列表框歌曲->addItem(Temporary(odd));
     rig.Controls().列表框歌曲->setCurrentRow(3);
     rig.Player().PlaySelectedSong();
@@ -624,78 +728,121 @@ void TestDesktopBus::playerPropertiesFollowThePlayer() {
 
 void TestDesktopBus::metadataInEveryState_data() {
     QTest::addColumn<QString>("state");
-    // The keys held, the title, and whether the song is the one started last
-    // (same id) or the next to start (a new id); "" for none.
-    QTest::addColumn<QStringList>("keys");
+    // The title and address ("" for none), the length in microseconds (-1 for
+    // none), and whether the song is the one started last (same id) or the
+    // next to start (a new id); "" for no song, only the NoTrack id.
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<qlonglong>("length");
     QTest::addColumn<QString>("track");
 
-    const QStringList full = {QStringLiteral("mpris:length"), QStringLiteral("mpris:trackid"),
-                              QStringLiteral("xesam:title"), QStringLiteral("xesam:url")};
-    const QStringList onlyId = {QStringLiteral("mpris:trackid")};
-    QTest::newRow("start-up") << QStringLiteral("empty") << onlyId << QString() << QString();
-    QTest::newRow("start-up, songs listed")
-        << QStringLiteral("unselected") << onlyId << QString() << QString();
-    QTest::newRow("playing") << QStringLiteral("playing") << full << QStringLiteral("/songs/b.mp3")
-                             << QStringLiteral("started");
-    QTest::newRow("paused") << QStringLiteral("paused") << full << QStringLiteral("/songs/b.mp3")
-                            << QStringLiteral("started");
-    QTest::newRow("stopped") << QStringLiteral("stopped") << full << QStringLiteral("/songs/b.mp3")
-                             << QStringLiteral("started");
-    // Stopped with another song selected: that one, unopened, so no length.
-    QTest::newRow("stopped, another selected")
-        << QStringLiteral("stopped, c selected")
-        << QStringList{QStringLiteral("mpris:trackid"), QStringLiteral("xesam:title"),
-                       QStringLiteral("xesam:url")}
-        << QStringLiteral("/songs/c.mp3") << QStringLiteral("next");
-    QTest::newRow("list emptied while stopped")
-        << QStringLiteral("stopped, list emptied") << onlyId << QString() << QString();
+    const auto row = [](const char* name, const char* state, const char* title, const char* url,
+                        qlonglong length, const char* track) {
+        QTest::newRow(name) << QString::fromUtf8(state) << QString::fromUtf8(title)
+                            << QString::fromUtf8(url) << length << QString::fromLatin1(track);
+    };
+    const char* b = "/songs/b.mp3";
+    const char* bUrl = "file:///songs/b.mp3";
+    row("start-up", "empty", "", "", -1, "");
+    row("start-up, songs listed", "unselected", "", "", -1, "");
+    row("playing", "playing", b, bUrl, 100'000'000, "started");
+    row("paused", "paused", b, bUrl, 100'000'000, "started");
+    row("stopped", "stopped", b, bUrl, 100'000'000, "started");
+    // Stopped with a song not yet played selected: the song Play would start,
+    // every field of it, learnt without playing it.
+    row("stopped, another selected", "stopped, c selected", "/songs/c.mp3", "file:///songs/c.mp3",
+        100'000'000, "next");
+    row("selected, nothing played yet", "selected", b, bUrl, 100'000'000, "next");
+    row("stopped, a database song selected", "stopped, database song selected", "d",
+        "file:///songs/d.mp3", 30'000'000, "next");
+    // What cannot be told is left out; Play would say why.
+    row("stopped, a database song whose file does not open",
+        "stopped, database song without its file selected", "d", "file:///songs/d.mp3", -1, "next");
+    row("stopped, a database song the store does not hold",
+        "stopped, database song without its record selected", "d", "", -1, "next");
+    row("list emptied while stopped", "stopped, list emptied", "", "", -1, "");
     // The song plays on after its list is gone.
-    QTest::newRow("list emptied while playing")
-        << QStringLiteral("playing, list emptied") << full << QStringLiteral("/songs/b.mp3")
-        << QStringLiteral("started");
+    row("list emptied while playing", "playing, list emptied", b, bUrl, 100'000'000, "started");
 }
 
 void TestDesktopBus::metadataInEveryState() {
     QFETCH(QString, state);
-    QFETCH(QStringList, keys);
     QFETCH(QString, title);
+    QFETCH(QString, url);
+    QFETCH(qlonglong, length);
     QFETCH(QString, track);
 
     PlayerRig rig(sessionBus_.Address());
     QVERIFY(rig.bus->Attach());
-    rig.Prepare(state.section(QLatin1Char(','), 0, 0));
+    rig.Prepare(state);
     if (state.endsWith(QLatin1String("c selected"))) {
         rig.Controls().列表框歌曲->setCurrentRow(2);
-    } else if (state.endsWith(QLatin1String("list emptied"))) {
-        rig.Controls().列表框歌曲->clear();
+    } else if (state.contains(QLatin1String("database song"))) {
+        const QString song = QStringLiteral("/songs/d.mp3");
+        if (!state.contains(QLatin1String("without its file"))) {
+            rig.AddFile(song, 30 * BYTES_PER_SECOND);
+        }
+        QVERIFY(SongDatabase::CreateEmpty(SONG_DATABASE_NAME));
+        if (!state.contains(QLatin1String("without its record"))) {
+            SongDatabase store;
+            QVERIFY(store.Open(SONG_DATABASE_NAME));
+            store.AddRecord(song);
+        }
+        rig.Controls().列表框歌曲->addItem(QStringLiteral("d.mp3"));
+        rig.Controls().列表框歌曲->setCurrentRow(3);
     }
     MediaClient desktop(sessionBus_.Address());
 
     const QVariantMap metadata = desktop.Metadata();
-    QStringList held = metadata.keys();
-    held.sort();
-    QCOMPARE(held, keys);
     const QString id = TrackIdOf(metadata);
     if (track.isEmpty()) {
+        QCOMPARE(metadata.keys(), QStringList{QStringLiteral("mpris:trackid")});
         QCOMPARE(id, NO_TRACK_PATH);
         return;
     }
     QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), title);
-    QCOMPARE(metadata.value(QStringLiteral("xesam:url")).toString(),
-             QStringLiteral("file://") + title);
-    if (metadata.contains(QStringLiteral("mpris:length"))) {
-        QCOMPARE(metadata.value(QStringLiteral("mpris:length")).toLongLong(),
-                 qlonglong{100'000'000});
+    QCOMPARE(metadata.value(QStringLiteral("xesam:url")).toString(), url);
+    QCOMPARE(metadata.value(QStringLiteral("mpris:length"), qlonglong{-1}).toLongLong(), length);
+    QCOMPARE(metadata.size(), 2 + int(!url.isEmpty()) + int(length >= 0));
+    if (rig.window->时钟1.Period() == 0) {
+        QCOMPARE(desktop.Get(MEDIA_PLAYER_INTERFACE, QStringLiteral("Position")).toLongLong(),
+                 qlonglong{0});
     }
-    // One song was started; the next to start gets the next id, the id it
-    // will have once Play starts it.
-    QCOMPARE(id, QStringLiteral("/org/tunvell/Track/") +
-                     (track == QLatin1String("started") ? QStringLiteral("1") : QStringLiteral("2")));
-    if (track == QLatin1String("next")) {
+    // Learning the length left no file open.
+    QCOMPARE(rig.files.LiveStreamCount(), 0);
+    // The next to start gets the next id, the id it will have once Play
+    // starts it.
+    const int started = rig.state.currentStream == 0 ? 0 : 1;
+    QCOMPARE(id, QStringLiteral("/org/tunvell/Track/%1")
+                     .arg(track == QLatin1String("started") ? started : started + 1));
+    if (track == QLatin1String("next") && length >= 0) {
         rig.Player().TogglePlayPause();
-        QCOMPARE(TrackIdOf(desktop.Metadata()), id);
+        const QVariantMap playing = desktop.Metadata();
+        QCOMPARE(playing, metadata);
     }
+}
+
+void TestDesktopBus::lengthsAreLearntWithoutPlaying_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<qlonglong>("length");
+    QTest::newRow("a song") << QByteArray("/songs/a.mp3") << qlonglong{100'000'000};
+    QTest::newRow("a file that does not open") << QByteArray("/songs/gone.mp3") << qlonglong{-1};
+    QTest::newRow("a name with a NUL") << QByteArray("/songs/a.mp3\0x", 14) << qlonglong{-1};
+    QTest::newRow("no name") << QByteArray() << qlonglong{-1};
+}
+
+void TestDesktopBus::lengthsAreLearntWithoutPlaying() {
+    QFETCH(QByteArray, path);
+    QFETCH(qlonglong, length);
+    PlayerRig rig;
+    rig.Prepare(QStringLiteral("playing"));
+    QSignalSpy told(&rig.audio, &AudioWatch::changed);
+
+    QCOMPARE(rig.audio.ProbeLength(PathOfStoredBytes(path)), length);
+    // The file is closed again, what plays plays on, and nobody heard of it.
+    QCOMPARE(rig.fake.LiveStreamCount(), 1);
+    QCOMPARE(rig.fake.ChannelIsActive(rig.state.currentStream), ACTIVE_PLAYING);
+    QCOMPARE(told.count(), 0);
 }
 
 void TestDesktopBus::trackIdsAreNewObjectPathsForEverySong() {
@@ -899,6 +1046,55 @@ void TestDesktopBus::volumeFollowsAndMovesTheSlider() {
              std::clamp(volume, 0.0, 1.0));
 }
 
+void TestDesktopBus::volumeIsThePlayersOwn_data() {
+    QTest::addColumn<QString>("how");
+    // The player's volume afterwards, on the slider's scale, and whether the
+    // desktop was told.
+    QTest::addColumn<int>("volume");
+    QTest::addColumn<bool>("told");
+    // A position written by the program is not a volume the mixer was given.
+    QTest::newRow("the program writes the slider") << QStringLiteral("write") << 24575 << false;
+    QTest::newRow("the user moves the slider") << QStringLiteral("move") << 8192 << true;
+    QTest::newRow("the desktop sets it") << QStringLiteral("set") << 8192 << true;
+}
+
+void TestDesktopBus::volumeIsThePlayersOwn() {
+    QFETCH(QString, how);
+    QFETCH(int, volume);
+    QFETCH(bool, told);
+    PlayerRig rig(sessionBus_.Address());
+    QVERIFY(rig.bus->Attach());
+    rig.Prepare(QStringLiteral("playing"));
+    MediaClient desktop(sessionBus_.Address());
+    Heard heard;
+    desktop.Listen(heard);
+    LetTheBusSettle();
+    heard.changes.clear();
+
+    QSlider& slider = *rig.Controls().滑块条2;
+    const double share = double(8192 - 1) / (32767 - 1);
+    if (how == QLatin1String("write")) {
+        slider.setValue(8192);
+    } else if (how == QLatin1String("move")) {
+        slider.setSliderPosition(8192);
+    } else {
+        QCOMPARE(desktop.Set(MEDIA_PLAYER_INTERFACE, QStringLiteral("Volume"), share).type(),
+                 QDBusMessage::ReplyMessage);
+    }
+    LetTheBusSettle();
+
+    QCOMPARE(rig.window->Volume().Value(), volume);
+    QCOMPARE(rig.mixer.volume, volume);
+    const double expected = double(volume - 1) / (32767 - 1);
+    QCOMPARE(desktop.Get(MEDIA_PLAYER_INTERFACE, QStringLiteral("Volume")).toDouble(), expected);
+    if (!told) {
+        QVERIFY(heard.changes.empty());
+        return;
+    }
+    QCOMPARE(heard.changes.size(), std::size_t{1});
+    QCOMPARE(heard.changes.front(), QVariantMap({{QStringLiteral("Volume"), expected}}));
+}
+
 void TestDesktopBus::writablePropertiesTakeOnlyTheirType_data() {
     QTest::addColumn<QString>("property");
     QTest::addColumn<QVariant>("value");
@@ -1002,7 +1198,7 @@ void TestDesktopBus::changesAreAnnounced() {
         player.ProgressTick();  // the next song starts in the same tick
     } else if (action == QLatin1String("volume in the gap")) {
         rig.fake.EndStream(rig.state.currentStream);
-        rig.Controls().滑块条2->setValue(1000);
+        rig.Controls().滑块条2->setSliderPosition(1000);  // the user's move
     } else {
         rig.Controls().列表框歌曲->setCurrentRow(0);
     }
@@ -1057,7 +1253,7 @@ void TestDesktopBus::aSongThatEndsByItselfIsAnnounced() {
     QVERIFY(rig.bus->Attach());
     rig.state.playMode = playMode;
     const QString shortSong = QStringLiteral("/songs/short.mp3");
-    rig.fake.AddFile(shortSong, BYTES_PER_SECOND / 10);
+    rig.AddFile(shortSong, BYTES_PER_SECOND / 10);
     rig.Controls().列表框歌曲->addItem(Temporary(shortSong));
     rig.Controls().列表框歌曲->addItem(Temporary(SONGS[0]));
     rig.Controls().列表框歌曲->setCurrentRow(0);
