@@ -208,30 +208,31 @@ void DesktopBus::Pause() {
     }
 }
 
-void DesktopBus::Seek(std::int64_t offset, const QDBusMessage& call) {
+bool DesktopBus::AnswerSeek(const QDBusMessage& call) {
     if (MediaState::ModalWindowOpen()) {
         Refuse(call, ERROR_BUSY, A_DIALOG_IS_OPEN);
-        return;
+        return false;
     }
     if (!state_.CanSeek()) {
         Refuse(call, ERROR_NOT_SEEKABLE, QStringLiteral("no song is playing or paused"));
-        return;
+        return false;
     }
     Answer(call);
+    return true;
+}
+
+void DesktopBus::Seek(std::int64_t offset, const QDBusMessage& call) {
+    if (!AnswerSeek(call)) {
+        return;
+    }
     MoveTo(std::max<std::int64_t>(0, SaturatingAdd(state_.Position(), offset)), true);
 }
 
 void DesktopBus::SetPosition(const QString& track, std::int64_t position,
                              const QDBusMessage& call) {
-    if (MediaState::ModalWindowOpen()) {
-        Refuse(call, ERROR_BUSY, A_DIALOG_IS_OPEN);
+    if (!AnswerSeek(call)) {
         return;
     }
-    if (!state_.CanSeek()) {
-        Refuse(call, ERROR_NOT_SEEKABLE, QStringLiteral("no song is playing or paused"));
-        return;
-    }
-    Answer(call);
     // A desktop may still hold the id of a song that has since changed; a
     // place before the start is no place.
     if (track == state_.TrackId() && position >= 0) {

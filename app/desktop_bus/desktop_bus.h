@@ -87,6 +87,9 @@ private:
     void AnnounceLater();
     void Announce();
     void AnnounceSeek(std::int64_t bytes);
+    // Answers a seek call at once, or refuses it (a dialog open, nothing to
+    // seek); true when the seek is to be made.
+    bool AnswerSeek(const QDBusMessage& call);
     void Detach();
 
     MainWindow& window_;

@@ -17,8 +17,6 @@ namespace tunvell::engine {
 class FrameRing {
 public:
     FrameRing(int channels, std::int64_t capacityFrames, std::int64_t largestCapacityFrames);
-    explicit FrameRing(int channels, std::int64_t capacityFrames)
-        : FrameRing(channels, capacityFrames, capacityFrames) {}
 
     // Producer: the capacity in use.
     std::int64_t Capacity() const { return capacity_.load(std::memory_order_relaxed); }

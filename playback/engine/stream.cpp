@@ -22,19 +22,19 @@ constexpr std::int64_t FIRST_FILL_MS = 2500;
 // and a block that finds the ring short goes out partly as silence. Once the
 // output shows long blocks, the worker decodes this far ahead.
 constexpr std::int64_t LARGEST_FILL_MS = 8000;
+// Requests in quick succession adding up to this many frames (a second) show
+// an output that takes long blocks, before one finds the ring short.
+constexpr std::int64_t LONG_BLOCK_FRAMES = 44100;
 // While the ring is full enough the worker sleeps until its next refill is
 // due, and then tops it up. Each wake-up costs more than the decoding it leads
 // to, so it sleeps as long as it may, but never so long that a seek or a late
 // wake-up could leave the callback short.
 constexpr std::chrono::milliseconds LONGEST_IDLE_WAIT{250};
-// Blocks longer than this make the worker decode as far ahead as it may,
-// before one finds the ring short.
-constexpr std::int64_t LONG_BLOCK_FRAMES = 44100;
+constexpr std::chrono::milliseconds SHORTEST_IDLE_WAIT{10};
 // The worker tops the ring up once this much of it has been played: as much
 // as plays while it sleeps its longest, so that it wakes no more often for it,
 // and a block that comes soon after the last finds the ring nearly full.
 constexpr std::int64_t REFILL_MS = LONGEST_IDLE_WAIT.count();
-constexpr std::chrono::milliseconds SHORTEST_IDLE_WAIT{10};
 
 // The marks the audio thread shares pack a 16-bit seek generation in their
 // top bits with a count of frames below, so that one atomic load gives both.

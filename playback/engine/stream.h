@@ -39,7 +39,7 @@ public:
     // `farAhead`: decode as far ahead as an output taking long blocks needs
     // from the start, as an earlier stream on the same output has learnt.
     static std::unique_ptr<Stream> Open(const std::filesystem::path& path,
-                                        const DeviceFormat& device, bool farAhead = false);
+                                        const DeviceFormat& device, bool farAhead);
     ~Stream() override;
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;

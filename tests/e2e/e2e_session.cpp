@@ -317,6 +317,27 @@ std::vector<float> Recorder::Stop() {
     return left;
 }
 
+QString Fixture(const QString& name) {
+    return QStringLiteral(TUNVELL_SOURCE_DIR "/tests/fixtures/") + name;
+}
+
+bool ToneHeard(const QProcessEnvironment& environment, const QString& rawFile, double hertz,
+               int stretches) {
+    for (int stretch = 0; stretch < stretches; ++stretch) {
+        Recorder recorder;
+        if (!recorder.Start(environment, rawFile)) {
+            return false;
+        }
+        QTest::qWait(2000);
+        const std::vector<float> heard = recorder.Stop();
+        if (DominantTone(heard, 0.25, static_cast<double>(heard.size()) / 44100,
+                         {440, 1000, 2500}) == hertz) {
+            return true;
+        }
+    }
+    return false;
+}
+
 double DominantTone(const std::vector<float>& samples, double from, double to,
                     const std::vector<double>& candidates) {
     const auto begin = static_cast<std::size_t>(std::max(0.0, from) * SAMPLE_RATE);

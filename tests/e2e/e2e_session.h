@@ -154,6 +154,16 @@ private:
 double DominantTone(const std::vector<float>& samples, double from, double to,
                     const std::vector<double>& candidates);
 
+// The path of one of the test fixtures in the source tree.
+QString Fixture(const QString& name);
+
+// Listens to the default source in two-second stretches, for up to
+// `stretches` of them, until `hertz` leads among the fixtures' tones (440,
+// 1000 and 2500 Hz); the recording goes to `rawFile`. The first sound of a
+// fresh Wine prefix can take seconds to come.
+bool ToneHeard(const QProcessEnvironment& environment, const QString& rawFile, double hertz,
+               int stretches = 10);
+
 // The tone of each quarter second, as DominantTone gives it.
 std::vector<double> ToneTimeline(const std::vector<float>& samples,
                                  const std::vector<double>& candidates);

@@ -21,10 +21,6 @@ bool g_environmentMissing = false;
 
 const std::vector<double> TONES = {440, 1000, 2500};
 
-QString Fixture(const QString& name) {
-    return QStringLiteral(TUNVELL_SOURCE_DIR "/tests/fixtures/") + name;
-}
-
 // Client coordinates of a control's centre in the main window.
 const QPoint SETTINGS_BUTTON(503, 109);
 const QPoint PLAY_BUTTON(97, 111);

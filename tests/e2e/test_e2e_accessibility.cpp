@@ -23,10 +23,6 @@ bool g_environmentMissing = false;
 
 const std::vector<double> TONES = {440, 1000, 2500};
 
-QString Fixture(const QString& name) {
-    return QStringLiteral(TUNVELL_SOURCE_DIR "/tests/fixtures/") + name;
-}
-
 QString Probe() {
     return QStringLiteral(TUNVELL_SOURCE_DIR "/tests/e2e/atspi_probe.py");
 }

@@ -32,10 +32,6 @@ const QPoint REFRESH_BUTTON(503, 15);
 const QPoint SETTINGS_BUTTON(503, 109);
 const QPoint FIRST_SONG(300, 16);
 
-QString Fixture(const QString& name) {
-    return QStringLiteral(TUNVELL_SOURCE_DIR "/tests/fixtures/") + name;
-}
-
 bool RunningAsRoot() {
     return geteuid() == 0;
 }

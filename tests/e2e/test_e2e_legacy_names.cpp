@@ -29,10 +29,6 @@ const QPoint SCAN_BUTTON(503, 28);
 const QPoint FIRST_SONG(300, 16);
 const QRect SONG_LIST(249, 7, 247, 122);
 
-QString Fixture(const QString& name) {
-    return QStringLiteral(TUNVELL_SOURCE_DIR "/tests/fixtures/") + name;
-}
-
 }  // namespace
 
 class LegacyNamesEndToEndTest : public QObject {

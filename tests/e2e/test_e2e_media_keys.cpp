@@ -41,10 +41,6 @@ struct Answer {
     qint64 milliseconds = 0;
 };
 
-QString Fixture(const QString& name) {
-    return QStringLiteral(TUNVELL_SOURCE_DIR "/tests/fixtures/") + name;
-}
-
 long CountOf(const std::vector<double>& timeline, double tone) {
     return std::count(timeline.begin(), timeline.end(), tone);
 }

@@ -20,10 +20,6 @@ namespace {
 // Exit code that CTest reports as "skipped".
 bool g_environmentMissing = false;
 
-QString Fixture(const QString& name) {
-    return QStringLiteral(TUNVELL_SOURCE_DIR "/tests/fixtures/") + name;
-}
-
 // Client coordinates, in the layout's own pixels, in the main window and the
 // settings window.
 const QPoint SETTINGS_BUTTON(503, 109);

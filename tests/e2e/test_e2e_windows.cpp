@@ -155,7 +155,7 @@ private:
     QProcess& StartPlayer(const QProcessEnvironment& environment);
     QProcessEnvironment Environment() const;
     std::optional<QString> MainWindow() const;
-    bool ToneHeard(double hertz);
+    bool ToneHeard(double hertz) const;
 
     QTemporaryDir scratch_;
     QString locales_;  // a zh_CN.UTF-8 locale built for the test; empty when none could be
@@ -253,22 +253,9 @@ std::optional<QString> WindowsEndToEndTest::MainWindow() const {
     return Desktop(Environment()).WaitForWindow(MAIN_TITLE, 60000);
 }
 
-// The first sound of a fresh Wine prefix can take seconds to come: listens in
-// two-second stretches, for up to twenty seconds, for `hertz` to lead.
-bool WindowsEndToEndTest::ToneHeard(double hertz) {
-    for (int stretch = 0; stretch < 10; ++stretch) {
-        Recorder recorder;
-        if (!recorder.Start(Environment(), scratch_.filePath(QStringLiteral("heard.raw")))) {
-            return false;
-        }
-        QTest::qWait(2000);
-        const std::vector<float> heard = recorder.Stop();
-        if (DominantTone(heard, 0.25, static_cast<double>(heard.size()) / 44100,
-                         {440, 1000, 2500}) == hertz) {
-            return true;
-        }
-    }
-    return false;
+bool WindowsEndToEndTest::ToneHeard(double hertz) const {
+    return tunvell::e2e::ToneHeard(Environment(), scratch_.filePath(QStringLiteral("heard.raw")),
+                                   hertz);
 }
 
 void WindowsEndToEndTest::windowAppearsAndTheSongIsHeard() {

@@ -60,7 +60,7 @@ private:
     QProcessEnvironment Environment() const;
     QString DriveC(const QString& path) const;
     std::optional<QString> Registry(const QString& value) const;
-    bool ToneHeard(double hertz);
+    bool ToneHeard(double hertz) const;
 
     QTemporaryDir scratch_;
     VirtualDisplay display_;
@@ -121,22 +121,9 @@ void WindowsInstallerTest::cleanupTestCase() {
     }
 }
 
-// The first sound of a fresh Wine prefix can take seconds to come: listens in
-// two-second stretches, for up to twenty seconds, for `hertz` to lead.
-bool WindowsInstallerTest::ToneHeard(double hertz) {
-    for (int stretch = 0; stretch < 10; ++stretch) {
-        Recorder recorder;
-        if (!recorder.Start(Environment(), scratch_.filePath(QStringLiteral("heard.raw")))) {
-            return false;
-        }
-        QTest::qWait(2000);
-        const std::vector<float> heard = recorder.Stop();
-        if (DominantTone(heard, 0.25, static_cast<double>(heard.size()) / 44100,
-                         {440, 1000, 2500}) == hertz) {
-            return true;
-        }
-    }
-    return false;
+bool WindowsInstallerTest::ToneHeard(double hertz) const {
+    return tunvell::e2e::ToneHeard(Environment(), scratch_.filePath(QStringLiteral("heard.raw")),
+                                   hertz);
 }
 
 void WindowsInstallerTest::installsPlaysKeepsFilesInAppDataAndUninstalls() {

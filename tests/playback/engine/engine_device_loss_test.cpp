@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -174,6 +175,19 @@ bool Sounding(const std::vector<float>& left) {
     return !left.empty() && std::sqrt(energy / static_cast<double>(left.size())) > 0.1;
 }
 
+// The first frame of a silent tenth of a second in `left`, or -1 when every
+// tenth sounds.
+qint64 FirstSilence(const std::vector<float>& left) {
+    constexpr qint64 TENTH = 4410;
+    const auto frames = static_cast<qint64>(left.size());
+    for (qint64 at = 0; at + TENTH <= frames; at += TENTH) {
+        if (!Sounding({left.begin() + at, left.begin() + at + TENTH})) {
+            return at;
+        }
+    }
+    return -1;
+}
+
 // An engine on the pipe. It goes before the pipe, which then takes all the
 // device writes, so that its device closes at once.
 struct Rig {
@@ -242,12 +256,9 @@ private Q_SLOTS:
         }
         // The silence the device played before the song began aside, no
         // stretch of either block is silent.
-        const std::vector<float> left = rig.pipe.Left(UNREAD_FRAMES);
-        for (size_t from = 0; from + 4410 <= left.size(); from += 4410) {
-            QVERIFY2(Sounding({left.begin() + static_cast<qint64>(from),
-                               left.begin() + static_cast<qint64>(from + 4410)}),
-                     qPrintable(QStringLiteral("silent from frame %1").arg(UNREAD_FRAMES + from)));
-        }
+        const qint64 silence = FirstSilence(rig.pipe.Left(UNREAD_FRAMES));
+        QVERIFY2(silence < 0,
+                 qPrintable(QStringLiteral("silent from frame %1").arg(UNREAD_FRAMES + silence)));
     }
 
     // An output that asks for more at once than the player keeps ready, as
@@ -261,22 +272,19 @@ private Q_SLOTS:
         QVERIFY(rig.pipe.Ok());
         QVERIFY(rig.audio->Init());
         constexpr qint64 BLOCK_FRAMES = 4 * 44100;
-        const auto playBlocks = [&rig](int blocks) {
-            for (int block = 0; block < blocks; ++block) {
-                rig.pipe.Allow(BLOCK_FRAMES);
-                QTRY_VERIFY(rig.pipe.AllowanceUsed());
-                // The output plays the block before it asks again.
-                QTest::qWait(1500);
-            }
+        // The output plays each block before it asks again.
+        const auto playBlock = [&rig] {
+            rig.pipe.Allow(BLOCK_FRAMES);
+            const bool taken = QTest::qWaitFor([&rig] { return rig.pipe.AllowanceUsed(); }, 5000);
+            QTest::qWait(1500);
+            return taken;
         };
-        const auto checkSound = [&rig](qint64 from, qint64 to) {
-            const std::vector<float> left = rig.pipe.Left(from);
-            QVERIFY2(to - from > BLOCK_FRAMES / 2 && static_cast<qint64>(left.size()) >= to - from,
-                     qPrintable(QStringLiteral("frames %1 to %2 of %3").arg(from).arg(to).arg(left.size())));
-            for (qint64 at = 0; at + 4410 <= to - from; at += 4410) {
-                QVERIFY2(Sounding({left.begin() + at, left.begin() + at + 4410}),
-                         qPrintable(QStringLiteral("silent from frame %1").arg(from + at)));
-            }
+        // No silent tenth of a second in the frames read from `from` to `to`.
+        const auto silenceBetween = [&rig](qint64 from, qint64 to) {
+            std::vector<float> left = rig.pipe.Left(from);
+            left.resize(static_cast<size_t>(std::max<qint64>(to - from, 0)));
+            const qint64 silence = FirstSilence(left);
+            return silence < 0 ? QString() : QStringLiteral("silent from frame %1").arg(from + silence);
         };
         const QString song = FixturePath(QStringLiteral("long_mono_22050.mp3"));
 
@@ -284,12 +292,14 @@ private Q_SLOTS:
         QVERIFY(first != 0);
         QTest::qWait(100);  // the first seconds decoded
         QVERIFY(rig.audio->ChannelPlay(first, false));
-        playBlocks(1);
+        QVERIFY(playBlock());
         // What the device held from the end of the first block is read at
         // the start of the second.
         const qint64 secondBlock = rig.pipe.TakenFrames() + UNREAD_FRAMES;
-        playBlocks(2);
-        checkSound(secondBlock, rig.pipe.TakenFrames());
+        QVERIFY(playBlock());
+        QVERIFY(playBlock());
+        QVERIFY(rig.pipe.TakenFrames() - secondBlock > BLOCK_FRAMES / 2);
+        QCOMPARE(silenceBetween(secondBlock, rig.pipe.TakenFrames()), QString());
 
         QVERIFY(rig.audio->StreamFree(first));
         const StreamHandle next = rig.audio->StreamCreateFile(song);
@@ -298,8 +308,9 @@ private Q_SLOTS:
         // What the device held of the first song goes out before the next.
         const qint64 nextStart = rig.pipe.TakenFrames() + UNREAD_FRAMES;
         QVERIFY(rig.audio->ChannelPlay(next, false));
-        playBlocks(1);
-        checkSound(nextStart, rig.pipe.TakenFrames() - UNREAD_FRAMES);
+        QVERIFY(playBlock());
+        QVERIFY(rig.pipe.TakenFrames() - UNREAD_FRAMES - nextStart > BLOCK_FRAMES / 2);
+        QCOMPARE(silenceBetween(nextStart, rig.pipe.TakenFrames() - UNREAD_FRAMES), QString());
     }
 
     // Lost while a song plays, pauses, seeks or starts: the song keeps its

@@ -48,7 +48,7 @@ private Q_SLOTS:
     // Frames keep their order across the wrap, a full ring takes no more, and
     // dropping up to a write index forgets exactly what came before it.
     void ringKeepsOrderAcrossTheWrap() {
-        FrameRing ring(2, 4);
+        FrameRing ring(2, 4, 4);
         const std::vector<float> first{1, -1, 2, -2, 3, -3};
         QCOMPARE(ring.Write(first), 3);
         ring.Drop(2);
